@@ -1,0 +1,8 @@
+#pragma once
+
+class QWidget;
+
+// Keep-on-top: the form's top-level window stays above ordinary windows while
+// pinned. Position and size are left as they are.
+void PinWindow(QWidget *form);
+void UnpinWindow(QWidget *form);

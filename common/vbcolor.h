@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+
+#include <cstdint>
+
+namespace common {
+
+// Colours written &H00BBGGRR&; with the high bit set, a system colour by number.
+namespace vb {
+constexpr std::uint32_t COLOR_APPWORKSPACE = 0x8000000C;
+constexpr std::uint32_t COLOR_BTNFACE = 0x8000000F;
+constexpr std::uint32_t COLOR_BTNSHADOW = 0x80000010;
+constexpr std::uint32_t COLOR_BTNTEXT = 0x80000012;
+constexpr std::uint32_t COLOR_3DHIGHLIGHT = 0x80000014;
+} // namespace vb
+
+// System colours come from the platform palette.
+QColor vbColor(std::uint32_t value, const QPalette &palette);
+
+// Layout is given in twips, 15 to a pixel.
+constexpr int twipsPerPixel = 15;
+int twipsToPixels(int twips);
+QRect twipsRect(int left, int top, int width, int height);
+
+} // namespace common

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace shell {
+class Desktop;
+}
+
+namespace common {
+
+class WebBrowser;
+
+// The document a browser shows. Written text is kept as written, so that what
+// a start page consists of can be compared exactly.
+class HtmlDocument final : public QObject
+{
+    Q_OBJECT
+public:
+    // Answers whether the page's context menu may be shown.
+    using ContextMenuHandler = std::function<bool()>;
+
+    void open();
+    void writeln(const QString &text);
+    void Close();
+
+    QString writtenText() const { return text_; }
+
+    void setOnContextMenu(ContextMenuHandler handler) { oncontextmenu_ = std::move(handler); }
+    // Raised when the user asks for the context menu; false cancels it.
+    bool oncontextmenu() const { return !oncontextmenu_ || oncontextmenu_(); }
+
+private:
+    friend class WebBrowser;
+    explicit HtmlDocument(WebBrowser *browser);
+
+    WebBrowser *browser_;
+    QString text_;
+    ContextMenuHandler oncontextmenu_;
+    bool shown_ = false;
+};
+
+// The embedded web browser both editions use. Pages are untrusted: it keeps no
+// cache, cookies or files, shows no dialog of the page's when silent, declines
+// downloads and permission requests, and sends only what pages ask for.
+class WebBrowser final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultNavigationTimeout{30000};
+
+    WebBrowser(shell::Desktop &desktop, QWidget *parent = nullptr);
+    ~WebBrowser() override;
+
+    // Starts loading and returns at once. Headers are "Name: value" lines
+    // separated by CR LF. "about:blank" gives an empty document at once, to be
+    // written and closed. The browser keeps no cache, so no navigation reads
+    // from or writes to one.
+    void Navigate(const QString &url, const QString &headers = QString());
+
+    bool Silent() const { return silent_; }
+    void setSilent(bool silent) { silent_ = silent; }
+
+    bool Busy() const { return loading_; }
+    HtmlDocument *Document() const { return document_; }
+
+    // A navigation still unanswered after this time is stopped and reported as
+    // a failed completion.
+    void setNavigationTimeout(std::chrono::milliseconds timeout) { timeout_.setInterval(timeout); }
+
+    QWebEnginePage *page() const { return page_; }
+
+signals:
+    void DownloadComplete();
+    // Raised for every navigation that ends, failed ones included.
+    void DocumentComplete(bool succeeded);
+
+private:
+    friend class HtmlDocument;
+    class Page;
+    class View;
+
+    void showWritten(HtmlDocument *document);
+    void replaceDocument();
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+
+    shell::Desktop &desktop_;
+    QWebEngineProfile *profile_;
+    QWebEnginePage *page_;
+    View *view_;
+    QPointer<HtmlDocument> document_;
+    QTimer timeout_;
+    bool silent_ = false;
+    bool loading_ = false;
+};
+
+} // namespace common

@@ -1,0 +1,378 @@
+#include "form1.h"
+
+#include "vbcontrols.h"
+
+#include <addressrequest.h>
+#include <api.h>
+#include <msgbox.h>
+#include <shellopen.h>
+#include <startpage.h>
+#include <vbcolor.h>
+#include <webbrowser.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+namespace mirrorboard {
+
+namespace {
+
+const QString programTitle = QStringLiteral("Lumora社区最新地址发布器");
+
+const QColor hoverText(128, 128, 255);
+const QColor pressedFill(64, 64, 64);
+const QColor restingButtonText(0, 0, 0);
+const QColor restingLinkText(64, 64, 64);
+
+QColor systemColor(std::uint32_t value)
+{
+    return common::vbColor(value, QApplication::palette());
+}
+
+QFont songTi()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPointSize(12);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(common::twipsRect(left, top, width, height));
+    return widget;
+}
+
+} // namespace
+
+QStringList startPageLines(const Settings &settings)
+{
+    return {
+        QStringLiteral("<HTML>"),
+        QStringLiteral("<HEAD>"),
+        QStringLiteral("<TITLE>首页</TITLE>"),
+        QStringLiteral("  <STYLE TYPE='text/css'>"),
+        QStringLiteral("html {"),
+        QStringLiteral("　scrollbar-face-color:#000;"),
+        QStringLiteral("　scrollbar-highlight-color:#000;"),
+        QStringLiteral("　scrollbar-3dlight-color:#FFF;"),
+        QStringLiteral("　scrollbar-darkshadow-color:#999;"),
+        QStringLiteral("　scrollbar-Shadow-color:#FFF;"),
+        QStringLiteral("　scrollbar-arrow-color:#AAA;"),
+        QStringLiteral("　scrollbar-track-color:#888;"),
+        QStringLiteral("}"),
+        QStringLiteral("body{"),
+        QStringLiteral("    text-align: left;"),
+        QStringLiteral("    font-size: 13px;"),
+        QStringLiteral("    color: #FFFFFF;"),
+        QStringLiteral("    margin: 5px;"),
+        QStringLiteral("    padding: 0;"),
+        QStringLiteral("    background:#111112;"),
+        QStringLiteral("}"),
+        QStringLiteral("table{"),
+        QStringLiteral("    font-size: 13px;"),
+        QStringLiteral("}"),
+        QStringLiteral(" ul li{line-height: 150%;}"),
+        QStringLiteral("</style>"),
+        QStringLiteral("</HEAD>"),
+        QStringLiteral("<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' "
+                       "ondragstart='return false' onselectstart ='return false' "
+                       "onselect='document.selection.empty()' oncopy='document.selection.empty()' "
+                       "onbeforecopy='return false' onmouseup='document.selection.empty()'>"),
+        QStringLiteral("<br/>"),
+        QStringLiteral("<br/><br/><br/><br/><br/><br/><br/>"),
+        QStringLiteral("<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>"),
+        QStringLiteral("<ul>"),
+        QStringLiteral("<li>点击按钮，<strong>稍等片刻</strong>，即可出现最新地址</li>"),
+        QStringLiteral("</ul>"),
+        QStringLiteral("<span style='display:none'>"),
+        QStringLiteral("程序版本：Lumora社区最新地址发布器"),
+        QStringLiteral("程序作者：pelkor"),
+        QStringLiteral("联系邮箱：") + settings.contactEmail,
+        QStringLiteral("本程序采用") + settings.toolName + QStringLiteral(" 编写而成。"),
+        QStringLiteral("</span>"),
+        QStringLiteral("</td></tr>  </table>"),
+        QStringLiteral("</BODY>"),
+        QStringLiteral("</HTML>"),
+    };
+}
+
+QRegion windowRegion(const QSize &size, qreal devicePixelRatio)
+{
+    const qreal radius = 20.0 / devicePixelRatio;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings), desktop_(desktop)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vantor"));
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, Qt::black);
+    setPalette(surface);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    setFixedSize(common::twipsToPixels(7035), common::twipsToPixels(6575));
+
+    createControls();
+    Form_Load();
+
+    move(screen()->availableGeometry().center() - rect().center());
+}
+
+void Form1::createControls()
+{
+    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
+    const QColor btnShadow = systemColor(common::vb::COLOR_BTNSHADOW);
+    const QColor highlight = systemColor(common::vb::COLOR_3DHIGHLIGHT);
+    const QFont font = songTi();
+
+    // Bottom of the stacking order first: later siblings lie above earlier ones.
+    auto shape = [&](const char *name, int left, int top, int width, int height) {
+        return place(new VbShape(btnFace, btnShadow, this), name, left, top, width, height);
+    };
+    auto label = [&](const QString &caption, const char *name, int left, int top, int width, int height,
+                     const QColor &color, Qt::Alignment alignment) {
+        VbLabel *l = place(new VbLabel(caption, this), name, left, top, width, height);
+        l->setForeColor(color);
+        l->setAlignment(alignment | Qt::AlignVCenter);
+        l->setFont(font);
+        return l;
+    };
+
+    label8 = shape("label8", 480, 6600, 2895, 495);
+    label9 = shape("label9", 3480, 6600, 2895, 495);
+    command4 = label(QStringLiteral("获取最新地址4"), "command4", 480, 6720, 2895, 255, restingButtonText,
+                     Qt::AlignHCenter);
+    label7 = shape("label7", 3495, 5610, 2895, 495);
+    label6 = shape("label6", 510, 5595, 2880, 495);
+    Label5 = shape("Label5", 525, 4935, 5895, 495);
+    command3 = label(QStringLiteral("获取最新地址3"), "command3", 3495, 5745, 2895, 255, restingButtonText,
+                     Qt::AlignHCenter);
+    command2 = label(QStringLiteral("获取最新地址2"), "command2", 645, 5715, 2640, 255, restingButtonText,
+                     Qt::AlignHCenter);
+    command1 = label(QStringLiteral("一键获取最新地址"), "command1", 525, 5055, 5895, 255, restingButtonText,
+                     Qt::AlignHCenter);
+    command1->setToolTip(QStringLiteral("Go~~"));
+
+    Label2 = label(QStringLiteral("程序更新"), "Label2", 3600, 4650, 735, 210, restingLinkText, Qt::AlignRight);
+    Label2->setFont(QApplication::font());
+    Label2->setAutoFillBackground(true);
+    QPalette opaque = Label2->palette();
+    opaque.setColor(QPalette::Window, Qt::black);
+    Label2->setPalette(opaque);
+
+    Label11 = label(QStringLiteral("最小化"), "Label11", 4560, 270, 735, 240, highlight, Qt::AlignHCenter);
+    Label11->adjustSize();
+    Label12 = label(QStringLiteral("关闭 X "), "Label12", 5640, 270, 855, 240, highlight, Qt::AlignHCenter);
+    Label12->adjustSize();
+    Label13 = label(programTitle, "Label13", 600, 240, 2775, 255, QColor(0, 255, 0), Qt::AlignLeft);
+    Label1 = label(QStringLiteral("关于程序: Beta 2.10 By Pelkor"), "Label1", 600, 4650, 2610, 180,
+                   restingLinkText, Qt::AlignLeft);
+    Label1->setFont(QApplication::font());
+    Label1->adjustSize();
+    command5 = label(QStringLiteral("获取最新地址5"), "command5", 3480, 6720, 2895, 255, restingButtonText,
+                     Qt::AlignHCenter);
+
+    WebBrowser1 = place(new common::WebBrowser(desktop_, this), "WebBrowser1", 600, 720, 5835, 3885);
+    WebBrowser1->setToolTip(QStringLiteral("点击链接进入"));
+    // The page takes its own pointer events; none of them is a surface movement.
+    WebBrowser1->setAttribute(Qt::WA_NoMousePropagation);
+
+    Text1 = place(new QLineEdit(this), "Text1", 7065, 3360, 1815, 975);
+    Text1->setText(QStringLiteral("http://") + settings_.downloadHost
+                   + QStringLiteral("/p/tesselvantor/downloads/list\r\n"));
+    Text1->hide();
+    Text2 = place(new QLineEdit(settings_.contactEmail, this), "Text2", 7065, 2880, 1815, 270);
+    Text2->hide();
+
+    Check1 = place(new QCheckBox(QStringLiteral("窗口保持在最前前面"), this), "Check1", 4545, 4635, 2055, 240);
+    QPalette checkColours = Check1->palette();
+    checkColours.setColor(QPalette::WindowText, systemColor(common::vb::COLOR_APPWORKSPACE));
+    checkColours.setColor(QPalette::Window, Qt::black);
+    Check1->setPalette(checkColours);
+    Check1->setAutoFillBackground(true);
+    Check1->setAttribute(Qt::WA_NoMousePropagation);
+    setTabOrder(WebBrowser1, Check1);
+
+    connect(command1, &VbLabel::Click, this, &Form1::command1_Click);
+    connect(command2, &VbLabel::Click, this, &Form1::Command2_Click);
+    connect(command3, &VbLabel::Click, this, &Form1::command3_Click);
+    connect(WebBrowser1, &common::WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
+
+    const std::pair<VbLabel *, VbShape *> buttons[] = {
+        {command1, Label5}, {command2, label6}, {command3, label7}, {command4, label8}, {command5, label9}};
+    for (const auto &[button, buttonShape] : buttons) {
+        connect(button, &VbLabel::MouseDown, buttonShape,
+                [s = buttonShape] { s->setFillColor(pressedFill); });
+    }
+    for (VbLabel *lit : {command1, command2, command3, command4, command5, Label1, Label2, Label11, Label12})
+        connect(lit, &VbLabel::MouseMove, lit, [lit] { lit->setForeColor(hoverText); });
+
+    connect(Label13, &VbLabel::MouseDown, this, [this](short Button) { startWindowMove(Button); });
+    connect(Label1, &VbLabel::Click, this, &Form1::Label1_Click);
+    connect(Label2, &VbLabel::Click, this, &Form1::Label2_Click);
+    connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
+    connect(Label12, &VbLabel::Click, this, &Form1::Label12_Click);
+    connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+}
+
+void Form1::Form_Load()
+{
+    // Shaped while still hidden, so that the first frame is already rounded
+    // and translucent.
+    setWindowOpacity(225.0 / 255.0);
+    setMask(windowRegion(size(), devicePixelRatioF()));
+
+    common::writeStartPage(*WebBrowser1, startPageLines(settings_));
+
+    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
+    Label5->setFillColor(btnFace);
+    label6->setFillColor(btnFace);
+    label7->setFillColor(btnFace);
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    Form_MouseDown(vbButton(event->button()));
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *)
+{
+    Form_MouseMove();
+}
+
+void Form1::Form_MouseDown(short Button)
+{
+    startWindowMove(Button);
+}
+
+void Form1::startWindowMove(short Button)
+{
+    if (Button != 1)
+        return;
+    if (QWindow *window = windowHandle())
+        window->startSystemMove();
+}
+
+void Form1::Form_MouseMove()
+{
+    const QColor highlight = systemColor(common::vb::COLOR_3DHIGHLIGHT);
+    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
+    Label1->setForeColor(restingLinkText);
+    Label2->setForeColor(restingLinkText);
+    Label11->setForeColor(highlight);
+    Label12->setForeColor(highlight);
+    Label5->setFillColor(btnFace);
+    label6->setFillColor(btnFace);
+    label7->setFillColor(btnFace);
+    label8->setFillColor(btnFace);
+    label9->setFillColor(btnFace);
+    command1->setForeColor(restingButtonText);
+    command2->setForeColor(restingButtonText);
+    command3->setForeColor(restingButtonText);
+    command4->setForeColor(restingButtonText);
+    command5->setForeColor(restingButtonText);
+}
+
+void Form1::fetch(VbLabel *label, int channel)
+{
+    label->setEnabled(false);
+    label->setText(QStringLiteral("加载中...请稍等"));
+    Label13->setText(QStringLiteral("加载中[稍等片刻]"));
+    fetchPending_ = true;
+    common::AddressRequest(*WebBrowser1, common::endpointUrl(common::Edition::Full, channel, settings_),
+                           common::headerText(common::Edition::Full));
+}
+
+void Form1::command1_Click()
+{
+    fetch(command1, 1);
+}
+
+void Form1::Command2_Click()
+{
+    fetch(command2, 2);
+}
+
+void Form1::command3_Click()
+{
+    fetch(command3, 3);
+}
+
+void Form1::WebBrowser1_DocumentComplete(bool succeeded)
+{
+    // Taken before the message pass, which may run a further fetch click.
+    const bool fetchFailed = fetchPending_ && !succeeded;
+    fetchPending_ = false;
+
+    Label13->setText(QStringLiteral("加载可能比较缓慢 请稍等片刻"));
+    if (!WebBrowser1->Busy())
+        QCoreApplication::processEvents();
+    command1->setText(QStringLiteral("一键获取最新地址"));
+    command2->setText(QStringLiteral("获取最新地址2"));
+    command3->setText(QStringLiteral("获取最新地址3"));
+    command4->setText(QStringLiteral("获取最新地址4"));
+    command5->setText(QStringLiteral("获取最新地址5"));
+    command1->setEnabled(true);
+    command2->setEnabled(true);
+    command3->setEnabled(true);
+    command4->setEnabled(true);
+    command5->setEnabled(true);
+    Label13->setText(fetchFailed ? QStringLiteral("最新地址获取失败，请换个通道重试。")
+                                 : QStringLiteral("最新地址获取完成。"));
+    M_Dom = WebBrowser1->Document();
+}
+
+void Form1::Label1_Click()
+{
+    common::MsgBox(this,
+                   programTitle + QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
+                                                 "pelkor\r\n联系邮箱:")
+                       + settings_.contactEmail,
+                   programTitle);
+}
+
+void Form1::Label2_Click()
+{
+    common::MsgBox(this,
+                   QStringLiteral("下载地址：\r\n") + Text1->text() + QStringLiteral("\r\n\r\n请尽量下载最新版本！"),
+                   programTitle);
+    // The box shows the address as the text box holds it; the browser gets it
+    // without the line break that ends it.
+    shell::open(desktop_, Text1->text().trimmed());
+}
+
+void Form1::Label11_Click()
+{
+    showMinimized();
+}
+
+void Form1::Label12_Click()
+{
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::Check1_Click()
+{
+    if (Check1->isChecked())
+        PinWindow(this);
+    else
+        UnpinWindow(this);
+}
+
+} // namespace mirrorboard
