@@ -151,7 +151,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
 
     timeout_.setSingleShot(true);
     timeout_.setInterval(defaultNavigationTimeout);
-    connect(&timeout_, &QTimer::timeout, page_, [this] { page_->triggerAction(QWebEnginePage::Stop); });
+    connect(&timeout_, &QTimer::timeout, this, &WebBrowser::onTimeout);
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::onLoadFinished);
 }
@@ -178,13 +178,31 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
         request.setHeader(line.left(colon).trimmed().toLatin1(),
                           line.mid(colon + 1).trimmed().toUtf8());
     }
+    startNavigation();
     page_->load(request);
+}
+
+void WebBrowser::startNavigation()
+{
+    // Busy from the call on, not only once the engine reports the start.
+    loading_ = true;
+    started_ = false;
+    timeout_.start();
+}
+
+void WebBrowser::onTimeout()
+{
+    if (started_)
+        page_->triggerAction(QWebEnginePage::Stop);
+    else
+        onLoadFinished(false);
 }
 
 void WebBrowser::showWritten(HtmlDocument *document)
 {
     if (document != document_)
         return;
+    startNavigation();
     page_->setHtml(document->writtenText(), blankUrl);
 }
 
@@ -198,11 +216,14 @@ void WebBrowser::replaceDocument()
 void WebBrowser::onLoadStarted()
 {
     loading_ = true;
+    started_ = true;
     timeout_.start();
 }
 
 void WebBrowser::onLoadFinished(bool ok)
 {
+    if (!loading_)
+        return;
     loading_ = false;
     timeout_.stop();
     // A written document becomes the one shown; any other load brings a new one.

@@ -90,6 +90,8 @@ private:
 
     void showWritten(HtmlDocument *document);
     void replaceDocument();
+    void startNavigation();
+    void onTimeout();
     void onLoadStarted();
     void onLoadFinished(bool ok);
 
@@ -101,6 +103,7 @@ private:
     QTimer timeout_;
     bool silent_ = false;
     bool loading_ = false;
+    bool started_ = false;
 };
 
 } // namespace common

@@ -1,0 +1,297 @@
+#include <contextmenuguard.h>
+#include <shellopen.h>
+#include <startpage.h>
+#include <webbrowser.h>
+
+#include <loopbackserver.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace std::chrono_literals;
+using common::WebBrowser;
+
+namespace {
+
+class RecordingDesktop final : public shell::Desktop
+{
+public:
+    void openUrl(const QUrl &url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+// A port nothing listens on: connections to it are refused.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+const QByteArray plainPage = "<html><head><title>plain</title></head><body style='height:100%'>"
+                             "<p style='height:400px'>plain</p></body></html>";
+
+} // namespace
+
+class TestWebBrowser : public QObject
+{
+    Q_OBJECT
+public slots:
+    // Whatever the engine would hand to the desktop on its own arrives here.
+    void handOverToDesktop(const QUrl &url) { handedOver.append(url); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void writtenDocumentIsShownAsWritten();
+    void requestCarriesHeadersAndBypassesCache();
+    void completion_data();
+    void completion();
+    void pageDialogsStaySilent();
+    void linkClickOpensInDefaultBrowser();
+    void scriptWindowsAreDropped();
+    void otherSchemesAreNotHandedOver_data();
+    void otherSchemesAreNotHandedOver();
+    void contextMenuRefusedOnlyOnGuardedDocument();
+
+private:
+    bool loadAndWait(const QString &url, const QString &headers = QString());
+    QWidget *pageSurface() const { return browser->findChild<QWebEngineView *>()->focusProxy(); }
+    bool contextMenuOpensAt(const QPoint &point);
+
+    LoopbackServer *server = nullptr;
+    RecordingDesktop *desktop = nullptr;
+    WebBrowser *browser = nullptr;
+    QSignalSpy *completions = nullptr;
+    QList<QUrl> handedOver;
+};
+
+void TestWebBrowser::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("mirrorboard-test"), this, "handOverToDesktop");
+}
+
+void TestWebBrowser::init()
+{
+    server = new LoopbackServer;
+    desktop = new RecordingDesktop;
+    browser = new WebBrowser(*desktop);
+    browser->resize(400, 300);
+    browser->setSilent(true);
+    browser->show();
+    QVERIFY(QTest::qWaitForWindowExposed(browser));
+    completions = new QSignalSpy(browser, &WebBrowser::DocumentComplete);
+}
+
+void TestWebBrowser::cleanup()
+{
+    delete completions;
+    delete browser;
+    delete desktop;
+    delete server;
+}
+
+bool TestWebBrowser::loadAndWait(const QString &url, const QString &headers)
+{
+    const qsizetype before = completions->size();
+    browser->Navigate(url, headers);
+    return QTest::qWaitFor([&] { return completions->size() > before; }, 20000);
+}
+
+bool TestWebBrowser::contextMenuOpensAt(const QPoint &point)
+{
+    QTest::mouseClick(pageSurface(), Qt::RightButton, {}, point);
+    const bool opened = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    return opened;
+}
+
+void TestWebBrowser::writtenDocumentIsShownAsWritten()
+{
+    const QStringList lines{"<HTML>", "<HEAD><TITLE>首页</TITLE></HEAD>", "  <BODY>", "　<p id='x'>正文</p>",
+                            "}", "}", "</BODY></HTML>"};
+    QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
+    common::writeStartPage(*browser, lines);
+    QVERIFY(browser->Silent());
+    QCOMPARE(browser->Document()->writtenText(), lines.join('\n') + '\n');
+    QVERIFY(QTest::qWaitFor([&] { return completions->size() == 1; }, 20000));
+    QCOMPARE(downloads.size(), 1);
+    QCOMPARE(completions->first().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), QStringLiteral("首页"));
+    QCOMPARE(evaluate(browser->page(), "document.getElementById('x').textContent").toString(), "正文");
+    QCOMPARE(server->requests().size(), 0);
+}
+
+void TestWebBrowser::requestCarriesHeadersAndBypassesCache()
+{
+    Reply cacheable = Reply::page(plainPage);
+    cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=3600")));
+    cacheable.headers.append(qMakePair(QByteArray("Expires"), QByteArray("Thu, 01 Jan 2099 00:00:00 GMT")));
+    server->route("/p", cacheable);
+    const QString url = QStringLiteral("http://%1/p?a=1&b=2").arg(server->host());
+    const QString headers = QStringLiteral("User-Agent: Agent/1.0 (test; x)\r\nX-Extra: yes");
+
+    QVERIFY(loadAndWait(url, headers));
+    QVERIFY(loadAndWait(url, headers));
+    QTest::qWait(300);
+
+    const QList<RecordedRequest> requests = server->requests();
+    QCOMPARE(requests.size(), 2);
+    for (const RecordedRequest &request : requests) {
+        QCOMPARE(request.method, "GET");
+        QCOMPARE(request.target, "/p?a=1&b=2");
+        QCOMPARE(request.values("User-Agent"), QList<QByteArray>{"Agent/1.0 (test; x)"});
+        QCOMPARE(request.values("X-Extra"), QList<QByteArray>{"yes"});
+    }
+    QVERIFY(server->requestsFor("/favicon.ico").isEmpty());
+}
+
+void TestWebBrowser::completion_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("connection refused") << Reply() << true << false;
+    QTest::newRow("page") << Reply::page(plainPage) << false << true;
+    QTest::newRow("redirect to a page") << Reply::redirect("/target") << false << true;
+    QTest::newRow("HTTP 500 with a body") << Reply::page("<h1>broken</h1>", 500) << false << false;
+    QTest::newRow("HTTP 404 with a body") << Reply::page("<h1>gone</h1>", 404) << false << false;
+    QTest::newRow("no answer") << Reply::of(Reply::Kind::NoAnswer) << false << false;
+    QTest::newRow("closed without a word") << Reply::of(Reply::Kind::Close) << false << false;
+    QTest::newRow("reset mid-body") << Reply::of(Reply::Kind::ResetMidBody, QByteArray(200000, 'x')) << false << false;
+    QTest::newRow("redirect to file") << Reply::redirect("file:///etc/passwd") << false << false;
+    QTest::newRow("redirect to a custom scheme") << Reply::redirect("mirrorboard-test://run") << false << false;
+    QTest::newRow("redirect loop") << Reply::redirect("/p") << false << false;
+}
+
+void TestWebBrowser::completion()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, refused);
+    QFETCH(bool, succeeded);
+    server->route("/p", reply);
+    server->route("/target", Reply::page(plainPage));
+    browser->setNavigationTimeout(1500ms);
+
+    QList<QString> events;
+    connect(browser, &WebBrowser::DownloadComplete, this, [&] { events << "download"; });
+    connect(browser, &WebBrowser::DocumentComplete, this, [&](bool ok) {
+        events << (ok ? "document ok" : "document failed");
+        QVERIFY(!browser->Busy());
+    });
+    const QString host = refused ? QStringLiteral("127.0.0.1:%1").arg(closedPort()) : server->host();
+    browser->Navigate(QStringLiteral("http://%1/p").arg(host));
+    QVERIFY(browser->Busy());
+    QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty() && events.last().startsWith("document"); }, 20000));
+    QTest::qWait(200);
+    QCOMPARE(events, QList<QString>({"download", succeeded ? "document ok" : "document failed"}));
+    QVERIFY(desktop->opened.isEmpty());
+    QVERIFY(handedOver.isEmpty());
+}
+
+void TestWebBrowser::pageDialogsStaySilent()
+{
+    server->route("/p", Reply::page("<html><body><script>"
+                                    "for (let i = 0; i < 50; ++i) { alert(i); confirm('c'); prompt('p'); }"
+                                    "print();"
+                                    "document.title = 'survived';"
+                                    "</script></body></html>"));
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QVERIFY(QTest::qWaitFor([&] { return browser->page()->title() == "survived"; }, 10000));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+}
+
+void TestWebBrowser::linkClickOpensInDefaultBrowser()
+{
+    const QByteArray target = "http://127.0.0.1:9/elsewhere?x=1";
+    server->route("/p", Reply::page("<html><body style='margin:0'><a id='l' href='" + target
+                                    + "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
+                                      "</body></html>"));
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
+    QVERIFY(QTest::qWaitFor([&] { return !desktop->opened.isEmpty(); }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString::fromLatin1(target))});
+    QCOMPARE(browser->page()->url().path(), "/p");
+}
+
+void TestWebBrowser::scriptWindowsAreDropped()
+{
+    server->route("/p", Reply::page("<html><body><script>"
+                                    "for (let i = 0; i < 20; ++i) window.open('http://127.0.0.1:9/popup' + i);"
+                                    "setTimeout(() => { window.open('http://127.0.0.1:9/late'); "
+                                    "document.title = 'done'; }, 100);"
+                                    "</script></body></html>"));
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QVERIFY(QTest::qWaitFor([&] { return browser->page()->title() == "done"; }, 10000));
+    QTest::qWait(200);
+    QVERIFY(desktop->opened.isEmpty());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+}
+
+void TestWebBrowser::otherSchemesAreNotHandedOver_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    const QByteArray link = "<a href='mirrorboard-test://run' style='display:block;width:400px;height:300px'>x</a>";
+    QTest::newRow("link clicked") << "<html><body style='margin:0'>" + link + "</body></html>";
+    QTest::newRow("new-window link clicked")
+        << "<html><body style='margin:0'>" + QByteArray(link).replace("<a ", "<a target=_blank ") + "</body></html>";
+    QTest::newRow("script navigation")
+        << QByteArray("<html><body onclick=\"location.href='mirrorboard-test://run'\" "
+                      "style='margin:0;width:400px;height:300px'>x</body></html>");
+}
+
+void TestWebBrowser::otherSchemesAreNotHandedOver()
+{
+    QFETCH(QByteArray, page);
+    server->route("/p", Reply::page(page));
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(1000);
+    QVERIFY(handedOver.isEmpty());
+    QVERIFY(desktop->opened.isEmpty());
+}
+
+void TestWebBrowser::contextMenuRefusedOnlyOnGuardedDocument()
+{
+    server->route("/a", Reply::page(plainPage));
+    server->route("/b", Reply::page(plainPage));
+    common::ContextMenuGuard guard;
+
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/a").arg(server->host())));
+    guard = browser->Document();
+    QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
+
+    QVERIFY(loadAndWait(QStringLiteral("http://%1/b").arg(server->host())));
+    QVERIFY(browser->Document() != guard.document());
+    QVERIFY(contextMenuOpensAt(QPoint(50, 50)));
+
+    guard = browser->Document();
+    QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
+}
+
+QTEST_MAIN(TestWebBrowser)
+#include "tst_webbrowser.moc"

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QMetaType>
+#include <QPair>
+
+#include <chrono>
+
+class QTcpServer;
+class QTcpSocket;
+
+// What the server does with a request for one path.
+struct Reply
+{
+    enum class Kind {
+        Page,         // status line, headers and body at once
+        NoAnswer,     // keeps the connection open and says nothing
+        Close,        // closes the connection without a word
+        ResetMidBody, // half the body, then a reset
+        Trickle,      // headers, then the body one byte at a time
+    };
+
+    Kind kind = Kind::Page;
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "text/html; charset=utf-8"}};
+    std::chrono::milliseconds interval{1000};
+
+    static Reply page(const QByteArray &body, int status = 200);
+    static Reply redirect(const QByteArray &location);
+    static Reply of(Kind kind, const QByteArray &body = QByteArray());
+};
+
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qint64 arrivedMsecs = 0;
+
+    QByteArray path() const { return target.contains('?') ? target.left(target.indexOf('?')) : target; }
+    // Every value of a header, in order; names compare case-insensitively.
+    QList<QByteArray> values(const QByteArray &name) const;
+};
+
+// An HTTP/1.1 server on 127.0.0.1 and a free port that records every request
+// and answers it from a script of replies by path.
+class LoopbackServer final : public QObject
+{
+    Q_OBJECT
+public:
+    LoopbackServer();
+    ~LoopbackServer() override;
+
+    quint16 port() const;
+    QString host() const;
+
+    void route(const QByteArray &path, const Reply &reply) { routes_.insert(path, reply); }
+    QList<RecordedRequest> requests() const { return requests_; }
+    QList<RecordedRequest> requestsFor(const QByteArray &path) const;
+    void clear() { requests_.clear(); }
+    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+signals:
+    void requestArrived(const RecordedRequest &request);
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const RecordedRequest &request);
+
+    QTcpServer *server_;
+    QHash<QByteArray, Reply> routes_;
+    QList<RecordedRequest> requests_;
+    QElapsedTimer clock_;
+};
+Q_DECLARE_METATYPE(Reply)

@@ -1,0 +1,14 @@
+#include "form1.h"
+
+#include <shellopen.h>
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    shell::SystemDesktop desktop;
+    update::Form1 form(builtInSettings(), desktop);
+    form.show();
+    return app.exec();
+}
