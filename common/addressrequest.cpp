@@ -28,8 +28,8 @@ QString endpointUrl(Edition edition, int channel, const Settings &settings)
                           : channel == 2 ? settings.redirectHost2
                                          : settings.redirectHost3;
     const QString lite = edition == Edition::Lite ? QStringLiteral("true") : QStringLiteral("false");
-    return QStringLiteral("http://") + host + QStringLiteral("/redir.php?v=2.10&lite=") + lite
-           + QStringLiteral("&code=pelkor");
+    return QStringLiteral("http://") + host + QStringLiteral("/redir.php?v=2.10&lite=") + lite +
+           QStringLiteral("&code=pelkor");
 }
 
 QString headerText(Edition edition)

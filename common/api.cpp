@@ -13,8 +13,8 @@ void setTopmost(QWidget *form, bool topmost)
 {
     QWidget *window = form->window();
 #ifdef Q_OS_WIN
-    SetWindowPos(reinterpret_cast<HWND>(window->winId()), topmost ? HWND_TOPMOST : HWND_NOTOPMOST,
-                 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    SetWindowPos(reinterpret_cast<HWND>(window->winId()), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE);
 #else
     // On the native window only: QWidget::setWindowFlags would hide the
     // window and map it anew. The window manager keeps its place and size.

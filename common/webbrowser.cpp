@@ -23,8 +23,8 @@ const QUrl blankUrl(QStringLiteral("about:blank"));
 // page redirects to) would be handed to the desktop by the engine.
 bool isShowableScheme(const QString &scheme)
 {
-    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
-                                     QStringLiteral("about"), QStringLiteral("data")};
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                                     QStringLiteral("data")};
     return schemes.contains(scheme);
 }
 
@@ -40,13 +40,12 @@ public:
                 [this](const QUrl &origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
                 });
-        connect(this, &QWebEnginePage::newWindowRequested, this,
-                [this](QWebEngineNewWindowRequest &request) {
-                    // A link the user clicked opens in the default browser;
-                    // windows a script opens on its own are dropped.
-                    if (request.isUserInitiated())
-                        shell::open(browser_->desktop_, request.requestedUrl().toString());
-                });
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+            // A link the user clicked opens in the default browser;
+            // windows a script opens on its own are dropped.
+            if (request.isUserInitiated())
+                shell::open(browser_->desktop_, request.requestedUrl().toString());
+        });
     }
 
 protected:
@@ -62,8 +61,7 @@ protected:
     bool javaScriptPrompt(const QUrl &origin, const QString &msg, const QString &defaultValue,
                           QString *result) override
     {
-        return !browser_->silent_
-               && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+        return !browser_->silent_ && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
     }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                             const QStringList &acceptedMimeTypes) override
@@ -120,12 +118,13 @@ void HtmlDocument::Close()
 }
 
 WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
-    : QWidget(parent),
-      desktop_(desktop),
-      // A profile without a storage name is off the record: nothing on disk.
-      profile_(new QWebEngineProfile(this)),
-      page_(nullptr),
-      view_(nullptr)
+    : QWidget(parent)
+    , desktop_(desktop)
+    ,
+    // A profile without a storage name is off the record: nothing on disk.
+    profile_(new QWebEngineProfile(this))
+    , page_(nullptr)
+    , view_(nullptr)
 {
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -175,8 +174,7 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon <= 0)
             continue;
-        request.setHeader(line.left(colon).trimmed().toLatin1(),
-                          line.mid(colon + 1).trimmed().toUtf8());
+        request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
     startNavigation();
     page_->load(request);

@@ -91,7 +91,8 @@ QStringList startPageLines(const Settings &settings)
                        "onbeforecopy='return false' onmouseup='document.selection.empty()'>"),
         QStringLiteral("<br/>"),
         QStringLiteral("<br/><br/><br/><br/><br/><br/><br/>"),
-        QStringLiteral("<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>"),
+        QStringLiteral(
+            "<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>"),
         QStringLiteral("<ul>"),
         QStringLiteral("<li>点击按钮，<strong>稍等片刻</strong>，即可出现最新地址</li>"),
         QStringLiteral("</ul>"),
@@ -168,7 +169,8 @@ void Form1::createControls()
                      Qt::AlignHCenter);
     command1->setToolTip(QStringLiteral("Go~~"));
 
-    Label2 = label(QStringLiteral("程序更新"), "Label2", 3600, 4650, 735, 210, restingLinkText, Qt::AlignRight);
+    Label2 =
+        label(QStringLiteral("程序更新"), "Label2", 3600, 4650, 735, 210, restingLinkText, Qt::AlignRight);
     Label2->setFont(QApplication::font());
     Label2->setAutoFillBackground(true);
     QPalette opaque = Label2->palette();
@@ -193,13 +195,14 @@ void Form1::createControls()
     WebBrowser1->setAttribute(Qt::WA_NoMousePropagation);
 
     Text1 = place(new QLineEdit(this), "Text1", 7065, 3360, 1815, 975);
-    Text1->setText(QStringLiteral("http://") + settings_.downloadHost
-                   + QStringLiteral("/p/tesselvantor/downloads/list\r\n"));
+    Text1->setText(QStringLiteral("http://") + settings_.downloadHost +
+                   QStringLiteral("/p/tesselvantor/downloads/list\r\n"));
     Text1->hide();
     Text2 = place(new QLineEdit(settings_.contactEmail, this), "Text2", 7065, 2880, 1815, 270);
     Text2->hide();
 
-    Check1 = place(new QCheckBox(QStringLiteral("窗口保持在最前前面"), this), "Check1", 4545, 4635, 2055, 240);
+    Check1 =
+        place(new QCheckBox(QStringLiteral("窗口保持在最前前面"), this), "Check1", 4545, 4635, 2055, 240);
     QPalette checkColours = Check1->palette();
     checkColours.setColor(QPalette::WindowText, systemColor(common::vb::COLOR_APPWORKSPACE));
     checkColours.setColor(QPalette::Window, Qt::black);
@@ -340,16 +343,18 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
 void Form1::Label1_Click()
 {
     common::MsgBox(this,
-                   programTitle + QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
-                                                 "pelkor\r\n联系邮箱:")
-                       + settings_.contactEmail,
+                   programTitle +
+                       QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
+                                      "pelkor\r\n联系邮箱:") +
+                       settings_.contactEmail,
                    programTitle);
 }
 
 void Form1::Label2_Click()
 {
     common::MsgBox(this,
-                   QStringLiteral("下载地址：\r\n") + Text1->text() + QStringLiteral("\r\n\r\n请尽量下载最新版本！"),
+                   QStringLiteral("下载地址：\r\n") + Text1->text() +
+                       QStringLiteral("\r\n\r\n请尽量下载最新版本！"),
                    programTitle);
     // The box shows the address as the text box holds it; the browser gets it
     // without the line break that ends it.

@@ -23,14 +23,14 @@ short vbButton(Qt::MouseButton button)
 
 short vbButtons(Qt::MouseButtons buttons)
 {
-    return short(((buttons & Qt::LeftButton) ? 1 : 0) | ((buttons & Qt::RightButton) ? 2 : 0)
-                 | ((buttons & Qt::MiddleButton) ? 4 : 0));
+    return short(((buttons & Qt::LeftButton) ? 1 : 0) | ((buttons & Qt::RightButton) ? 2 : 0) |
+                 ((buttons & Qt::MiddleButton) ? 4 : 0));
 }
 
 short vbShift(Qt::KeyboardModifiers modifiers)
 {
-    return short(((modifiers & Qt::ShiftModifier) ? 1 : 0) | ((modifiers & Qt::ControlModifier) ? 2 : 0)
-                 | ((modifiers & Qt::AltModifier) ? 4 : 0));
+    return short(((modifiers & Qt::ShiftModifier) ? 1 : 0) | ((modifiers & Qt::ControlModifier) ? 2 : 0) |
+                 ((modifiers & Qt::AltModifier) ? 4 : 0));
 }
 
 namespace {

@@ -13,8 +13,8 @@ void SystemDesktop::openUrl(const QUrl &url)
 bool isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 void open(Desktop &desktop, const QString &address)

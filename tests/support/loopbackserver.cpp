@@ -117,7 +117,8 @@ void LoopbackServer::onReadable(QTcpSocket *socket)
 void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
 {
     const auto route = routes_.constFind(request.path());
-    const Reply reply = route != routes_.constEnd() ? *route : Reply::page("<html><body>not found</body></html>", 404);
+    const Reply reply =
+        route != routes_.constEnd() ? *route : Reply::page("<html><body>not found</body></html>", 404);
 
     switch (reply.kind) {
     case Reply::Kind::NoAnswer:

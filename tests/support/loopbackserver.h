@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QMetaType>
+#include <QObject>
 #include <QPair>
 
 #include <chrono>

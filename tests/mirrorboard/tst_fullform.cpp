@@ -1,0 +1,308 @@
+#include <form1.h>
+#include <vbcontrols.h>
+
+#include <shellopen.h>
+#include <webbrowser.h>
+
+#include <loopbackserver.h>
+#include <testsettings.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using mirrorboard::VbLabel;
+
+namespace {
+
+class RecordingDesktop final : public shell::Desktop
+{
+public:
+    void openUrl(const QUrl &url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+// The full start page as the user is meant to get it, line for line.
+const char16_t expectedStartPage[] = uR"(<HTML>
+<HEAD>
+<TITLE>首页</TITLE>
+  <STYLE TYPE='text/css'>
+html {
+　scrollbar-face-color:#000;
+　scrollbar-highlight-color:#000;
+　scrollbar-3dlight-color:#FFF;
+　scrollbar-darkshadow-color:#999;
+　scrollbar-Shadow-color:#FFF;
+　scrollbar-arrow-color:#AAA;
+　scrollbar-track-color:#888;
+}
+body{
+    text-align: left;
+    font-size: 13px;
+    color: #FFFFFF;
+    margin: 5px;
+    padding: 0;
+    background:#111112;
+}
+table{
+    font-size: 13px;
+}
+ ul li{line-height: 150%;}
+</style>
+</HEAD>
+<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' ondragstart='return false' onselectstart ='return false' onselect='document.selection.empty()' oncopy='document.selection.empty()' onbeforecopy='return false' onmouseup='document.selection.empty()'>
+<br/>
+<br/><br/><br/><br/><br/><br/><br/>
+<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>
+<ul>
+<li>点击按钮，<strong>稍等片刻</strong>，即可出现最新地址</li>
+</ul>
+<span style='display:none'>
+程序版本：Lumora社区最新地址发布器
+程序作者：pelkor
+联系邮箱：tester@example.org
+本程序采用TestTool 编写而成。
+</span>
+</td></tr>  </table>
+</BODY>
+</HTML>
+)";
+
+const QString complete = QStringLiteral("最新地址获取完成。");
+const QString failed = QStringLiteral("最新地址获取失败，请换个通道重试。");
+const QString loadingCaption = QStringLiteral("加载中...请稍等");
+const QString loadingTitle = QStringLiteral("加载中[稍等片刻]");
+const QStringList restingCaptions{"一键获取最新地址", "获取最新地址2", "获取最新地址3", "获取最新地址4",
+                                  "获取最新地址5"};
+const QByteArray addressPage = "<html><head><title>latest</title></head><body style='height:100%'>"
+                               "<p style='height:300px'>latest addresses</p></body></html>";
+
+} // namespace
+
+class TestFullForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startPageIsWrittenAndShown();
+    void fetchSendsOneRequest_data();
+    void fetchSendsOneRequest();
+    void failedFetchIsReported_data();
+    void failedFetchIsReported();
+    void hiddenButtonsSendNothing_data();
+    void hiddenButtonsSendNothing();
+    void fetchedPageRefusesContextMenu();
+
+private:
+    VbLabel *label(const char *name) const { return form->findChild<VbLabel *>(QLatin1String(name)); }
+    QList<VbLabel *> fetchLabels() const;
+    common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
+    QString title() const { return label("Label13")->text(); }
+    bool waitForTitle(const QString &text) const;
+    void verifyResting() const;
+
+    std::unique_ptr<LoopbackServer> servers[3];
+    std::unique_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<mirrorboard::Form1> form;
+};
+
+void TestFullForm::init()
+{
+    for (auto &server : servers) {
+        server = std::make_unique<LoopbackServer>();
+        server->route("/redir.php", Reply::page(addressPage));
+    }
+    desktop = std::make_unique<RecordingDesktop>();
+    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
+                                                *desktop);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(waitForTitle(complete));
+}
+
+void TestFullForm::cleanup()
+{
+    form.reset();
+    desktop.reset();
+    for (auto &server : servers)
+        server.reset();
+}
+
+QList<VbLabel *> TestFullForm::fetchLabels() const
+{
+    return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
+}
+
+bool TestFullForm::waitForTitle(const QString &text) const
+{
+    return QTest::qWaitFor([&] { return title() == text; }, 20000);
+}
+
+void TestFullForm::verifyResting() const
+{
+    const QList<VbLabel *> labels = fetchLabels();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QCOMPARE(labels[i]->text(), restingCaptions[i]);
+        QVERIFY(labels[i]->isEnabled());
+    }
+}
+
+void TestFullForm::startPageIsWrittenAndShown()
+{
+    QCOMPARE(browser()->Document()->writtenText(), QString::fromUtf16(expectedStartPage));
+    QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
+    const QString shown = evaluate(browser()->page(), "document.body.innerText").toString();
+    QVERIFY2(shown.contains(QStringLiteral("点击按钮，稍等片刻，即可出现最新地址")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("pelkor")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("tester@example.org")), qPrintable(shown));
+    verifyResting();
+    for (const auto &server : servers)
+        QVERIFY(server->requests().isEmpty());
+}
+
+void TestFullForm::fetchSendsOneRequest_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("command1") << 1 << Qt::LeftButton;
+    QTest::newRow("command2") << 2 << Qt::LeftButton;
+    QTest::newRow("command3") << 3 << Qt::LeftButton;
+    QTest::newRow("command1 by right click") << 1 << Qt::RightButton;
+}
+
+void TestFullForm::fetchSendsOneRequest()
+{
+    QFETCH(int, channel);
+    QFETCH(Qt::MouseButton, button);
+    Reply cacheable = Reply::page(addressPage);
+    cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
+    LoopbackServer &server = *servers[channel - 1];
+    server.route("/redir.php", cacheable);
+    VbLabel *clicked = fetchLabels()[channel - 1];
+
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mouseClick(clicked, button);
+        QVERIFY(!clicked->isEnabled());
+        QCOMPARE(clicked->text(), loadingCaption);
+        QCOMPARE(title(), loadingTitle);
+        for (VbLabel *other : fetchLabels()) {
+            if (other != clicked)
+                QVERIFY(other->isEnabled());
+        }
+        QVERIFY(waitForTitle(complete));
+        verifyResting();
+        QCOMPARE(server.requests().size(), round);
+    }
+
+    const QRegularExpression target(
+        QStringLiteral(R"(^/redir\.php\?v=2\.10&lite=false&code=pelkor&cache=(\d{8})\.(\d+)$)"));
+    for (const RecordedRequest &request : server.requests()) {
+        QCOMPARE(request.method, "GET");
+        const QRegularExpressionMatch match = target.match(QString::fromLatin1(request.target));
+        QVERIFY2(match.hasMatch(), request.target.constData());
+        QVERIFY(qAbs(QDate::fromString(match.captured(1), "yyyyMMdd").daysTo(QDate::currentDate())) <= 1);
+        QVERIFY(match.captured(2).toInt() < 86400);
+        QCOMPARE(
+            request.values("User-Agent"),
+            QList<QByteArray>{
+                "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Full;)"});
+    }
+    for (const auto &other : servers) {
+        if (other.get() != &server)
+            QVERIFY(other->requests().isEmpty());
+    }
+}
+
+void TestFullForm::failedFetchIsReported_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("connection refused") << Reply() << true;
+    QTest::newRow("no answer") << Reply::of(Reply::Kind::NoAnswer) << false;
+    QTest::newRow("HTTP 500") << Reply::page("<h1>broken</h1>", 500) << false;
+}
+
+void TestFullForm::failedFetchIsReported()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, refused);
+    browser()->setNavigationTimeout(1500ms);
+    servers[1]->route("/redir.php", reply);
+    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+    if (refused) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        settings.redirectHost2 = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+        form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
+        form->show();
+        QVERIFY(waitForTitle(complete));
+        browser()->setNavigationTimeout(1500ms);
+    }
+
+    QTest::mouseClick(label("command2"), Qt::LeftButton);
+    QCOMPARE(title(), loadingTitle);
+    QVERIFY(waitForTitle(failed));
+    verifyResting();
+
+    // Another channel still works, and its success is reported as such.
+    browser()->setNavigationTimeout(common::WebBrowser::defaultNavigationTimeout);
+    QTest::mouseClick(label("command3"), Qt::LeftButton);
+    QVERIFY(waitForTitle(complete));
+    QCOMPARE(servers[2]->requests().size(), 1);
+}
+
+void TestFullForm::hiddenButtonsSendNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("command4") << "command4";
+    QTest::newRow("command5") << "command5";
+}
+
+void TestFullForm::hiddenButtonsSendNothing()
+{
+    QFETCH(QString, name);
+    VbLabel *hidden = form->findChild<VbLabel *>(name);
+    QVERIFY(!form->rect().intersects(hidden->geometry()));
+    QTest::mouseClick(hidden, Qt::LeftButton);
+    QTest::qWait(500);
+    QCOMPARE(title(), complete);
+    verifyResting();
+    for (const auto &server : servers)
+        QVERIFY(server->requests().isEmpty());
+}
+
+void TestFullForm::fetchedPageRefusesContextMenu()
+{
+    QTest::mouseClick(label("command1"), Qt::LeftButton);
+    QVERIFY(waitForTitle(complete));
+    QCOMPARE(browser()->page()->title(), "latest");
+    QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+    QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::qWait(1000);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+QTEST_MAIN(TestFullForm)
+#include "tst_fullform.moc"
