@@ -1,0 +1,275 @@
+#include <form1.h>
+#include <vbcontrols.h>
+
+#include <shellopen.h>
+
+#include <loopbackserver.h>
+#include <testsettings.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using mirrorboard::VbLabel;
+using mirrorboard::VbShape;
+
+namespace {
+
+class RecordingDesktop final : public shell::Desktop
+{
+public:
+    void openUrl(const QUrl &url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
+
+const QColor hover(128, 128, 255);
+const QColor pressed(64, 64, 64);
+
+const QStringList schemeLabels{"command1", "command2", "command3", "command4", "command5",
+                               "Label1",   "Label2",   "Label11",  "Label12"};
+const QStringList schemeShapes{"Label5", "label6", "label7", "label8", "label9"};
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    bool onlyOk = false;
+    bool noIcon = false;
+    bool modal = false;
+};
+
+} // namespace
+
+class TestFullScheme : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void colourScheme_data();
+    void colourScheme();
+    void messageBoxes_data();
+    void messageBoxes();
+    void windowRegionKeepsCornerInDevicePixels_data();
+    void windowRegionKeepsCornerInDevicePixels();
+
+private:
+    QPoint pointOf(const QString &where) const;
+    void run(const QString &step);
+    QColor restingText(const QString &name) const;
+
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<mirrorboard::Form1> form;
+};
+
+void TestFullScheme::init()
+{
+    server = std::make_unique<LoopbackServer>();
+    server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    desktop = std::make_unique<RecordingDesktop>();
+    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), *desktop);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestFullScheme::cleanup()
+{
+    form.reset();
+    desktop.reset();
+    server.reset();
+}
+
+QPoint TestFullScheme::pointOf(const QString &where) const
+{
+    if (where == "surface")
+        return QPoint(10, 200);
+    if (where == "margin") // inside the shape behind command1, outside the label itself
+        return form->findChild<VbShape *>("Label5")->geometry().topLeft() + QPoint(60, 2);
+    if (where == "browser")
+        return form->findChild<QWidget *>("WebBrowser1")->geometry().center();
+    return form->findChild<QWidget *>(where)->geometry().center();
+}
+
+// Steps: "move W", "press W BUTTON", "release W BUTTON", "disable W", with W
+// a control name or surface, margin, browser.
+void TestFullScheme::run(const QString &step)
+{
+    const QStringList words = step.split(' ');
+    const QPoint at = pointOf(words.value(1));
+    const Qt::MouseButton button = words.value(2) == "right"    ? Qt::RightButton
+                                   : words.value(2) == "middle" ? Qt::MiddleButton
+                                                                : Qt::LeftButton;
+    QWindow *window = form->windowHandle();
+    if (words[0] == "move")
+        QTest::mouseMove(window, at);
+    else if (words[0] == "press")
+        QTest::mousePress(window, button, {}, at);
+    else if (words[0] == "release")
+        QTest::mouseRelease(window, button, {}, at);
+    else if (words[0] == "disable")
+        form->findChild<QWidget *>(words[1])->setEnabled(false);
+    QTest::qWait(20);
+}
+
+QColor TestFullScheme::restingText(const QString &name) const
+{
+    if (name.startsWith("command"))
+        return Qt::black;
+    if (name == "Label1" || name == "Label2")
+        return QColor(64, 64, 64);
+    return QApplication::palette().color(QPalette::Light);
+}
+
+void TestFullScheme::colourScheme_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("lit");
+    QTest::addColumn<QStringList>("dark");
+
+    QTest::newRow("hover lights a label")
+        << QStringList{"move surface", "move command2"} << QStringList{"command2"} << QStringList{};
+    QTest::newRow("hover on every link")
+        << QStringList{"move Label1", "move Label2", "move Label11", "move Label12"}
+        << QStringList{"Label1", "Label2", "Label11", "Label12"} << QStringList{};
+    QTest::newRow("surface resets all")
+        << QStringList{"move command1", "move Label1", "move command3", "move surface"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("press without move keeps the dark fill")
+        << QStringList{"move command1", "press command1", "release command1"} << QStringList{"command1"}
+        << QStringList{"Label5"};
+    QTest::newRow("the shape's margin resets")
+        << QStringList{"move command1", "press command1", "release command1", "move margin"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("right and middle presses darken")
+        << QStringList{"move command2", "press command2 right",  "release surface right",
+                       "move command3", "press command3 middle", "release command3 middle"}
+        << QStringList{"command2", "command3"} << QStringList{"label6", "label7"};
+    QTest::newRow("the pressed label keeps the pointer until release")
+        << QStringList{"move command1", "press command1", "move surface", "move browser"}
+        << QStringList{"command1"} << QStringList{"Label5"};
+    QTest::newRow("title and check box change nothing")
+        << QStringList{"move command1", "move Label13", "move Check1"} << QStringList{"command1"}
+        << QStringList{};
+    QTest::newRow("the browser changes nothing")
+        << QStringList{"move Label2", "move browser"} << QStringList{"Label2"} << QStringList{};
+    QTest::newRow("a disabled label counts as surface")
+        << QStringList{"disable command1", "move command2", "move command1"} << QStringList{}
+        << QStringList{};
+    QTest::newRow("a press on a disabled label darkens nothing")
+        << QStringList{"disable command3", "press command3", "release command3"} << QStringList{}
+        << QStringList{};
+}
+
+void TestFullScheme::colourScheme()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, lit);
+    QFETCH(QStringList, dark);
+    for (const QString &step : steps)
+        run(step);
+
+    for (const QString &name : schemeLabels) {
+        const QColor expected = lit.contains(name) ? hover : restingText(name);
+        QCOMPARE(form->findChild<VbLabel *>(name)->foreColor(), expected);
+    }
+    const QColor btnFace = QApplication::palette().color(QPalette::Button);
+    for (const QString &name : schemeShapes)
+        QCOMPARE(form->findChild<VbShape *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
+    QCOMPARE(form->findChild<VbLabel *>("Label13")->foreColor(), QColor(0, 255, 0));
+}
+
+void TestFullScheme::messageBoxes_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("closeBy");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QUrl>>("opened");
+
+    const QString about = QStringLiteral("Lumora社区最新地址发布器\n程序版本: 2.10    ( 美化版beta )\n"
+                                         "Update at 2011.08.15 by pelkor\n联系邮箱:tester@example.org");
+    const QString prompt = QStringLiteral("下载地址：\nhttp://127.0.0.1:7/p/tesselvantor/downloads/list\n\n\n"
+                                          "请尽量下载最新版本！");
+    const QList<QUrl> download{QUrl("http://127.0.0.1:7/p/tesselvantor/downloads/list")};
+    QTest::newRow("about") << "Label1" << Qt::LeftButton << "ok" << about << QList<QUrl>{};
+    QTest::newRow("about by right click")
+        << "Label1" << Qt::RightButton << "escape" << about << QList<QUrl>{};
+    QTest::newRow("update closed by OK") << "Label2" << Qt::LeftButton << "ok" << prompt << download;
+    QTest::newRow("update closed by Esc") << "Label2" << Qt::LeftButton << "escape" << prompt << download;
+    QTest::newRow("update closed by its close box")
+        << "Label2" << Qt::RightButton << "close" << prompt << download;
+}
+
+void TestFullScheme::messageBoxes()
+{
+    QFETCH(QString, link);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, closeBy);
+    QFETCH(QString, text);
+    QFETCH(QList<QUrl>, opened);
+
+    BoxSeen seen;
+    QList<QUrl> openedWhileShown{QUrl("not-yet:")};
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seen = {box->windowTitle(), box->text(), box->buttons().size() == 1 && box->button(QMessageBox::Ok),
+                box->icon() == QMessageBox::NoIcon, box->windowModality() == Qt::ApplicationModal};
+        openedWhileShown = desktop->opened;
+        if (closeBy == "ok")
+            box->button(QMessageBox::Ok)->click();
+        else if (closeBy == "escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    poll.start();
+    QTest::mouseClick(form->findChild<VbLabel *>(link), button);
+
+    QCOMPARE(seen.title, QStringLiteral("Lumora社区最新地址发布器"));
+    QCOMPARE(seen.text, text);
+    QVERIFY(seen.onlyOk);
+    QVERIFY(seen.noIcon);
+    QVERIFY(seen.modal);
+    QVERIFY(openedWhileShown.isEmpty());
+    QCOMPARE(desktop->opened, opened);
+}
+
+void TestFullScheme::windowRegionKeepsCornerInDevicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("96 dpi: the very corner is cut") << 1.0 << QPoint(0, 0) << false;
+    QTest::newRow("96 dpi: 5 px in is still cut") << 1.0 << QPoint(5, 5) << false;
+    QTest::newRow("96 dpi: 7 px in is inside") << 1.0 << QPoint(7, 7) << true;
+    QTest::newRow("96 dpi: opposite corner cut") << 1.0 << QPoint(467, 436) << false;
+    QTest::newRow("96 dpi: edge middle inside") << 1.0 << QPoint(0, 219) << true;
+    QTest::newRow("120 dpi: the very corner is cut") << 1.25 << QPoint(0, 0) << false;
+    QTest::newRow("120 dpi: 5 px in is inside") << 1.25 << QPoint(5, 5) << true;
+    QTest::newRow("120 dpi: opposite corner cut") << 1.25 << QPoint(468, 437) << false;
+}
+
+void TestFullScheme::windowRegionKeepsCornerInDevicePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, point);
+    QFETCH(bool, inside);
+    const QRegion region = mirrorboard::windowRegion(QSize(469, 438), ratio);
+    QCOMPARE(region.boundingRect(), QRect(0, 0, 469, 438));
+    QCOMPARE(region.contains(point), inside);
+}
+
+QTEST_MAIN(TestFullScheme)
+#include "tst_fullscheme.moc"
