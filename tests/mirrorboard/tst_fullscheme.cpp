@@ -56,8 +56,6 @@ private slots:
     void colourScheme();
     void messageBoxes_data();
     void messageBoxes();
-    void windowRegionKeepsCornerInDevicePixels_data();
-    void windowRegionKeepsCornerInDevicePixels();
 
 private:
     QPoint pointOf(const QString &where) const;
@@ -77,6 +75,10 @@ void TestFullScheme::init()
     form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), *desktop);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The start page's completion enables every label-button again.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return form->findChild<VbLabel *>("Label13")->text() == QStringLiteral("最新地址获取完成。"); },
+        20000));
 }
 
 void TestFullScheme::cleanup()
@@ -177,7 +179,7 @@ void TestFullScheme::colourScheme()
 
     for (const QString &name : schemeLabels) {
         const QColor expected = lit.contains(name) ? hover : restingText(name);
-        QCOMPARE(form->findChild<VbLabel *>(name)->foreColor(), expected);
+        QVERIFY2(form->findChild<VbLabel *>(name)->foreColor() == expected, qPrintable(name));
     }
     const QColor btnFace = QApplication::palette().color(QPalette::Button);
     for (const QString &name : schemeShapes)
@@ -244,31 +246,6 @@ void TestFullScheme::messageBoxes()
     QVERIFY(seen.modal);
     QVERIFY(openedWhileShown.isEmpty());
     QCOMPARE(desktop->opened, opened);
-}
-
-void TestFullScheme::windowRegionKeepsCornerInDevicePixels_data()
-{
-    QTest::addColumn<qreal>("ratio");
-    QTest::addColumn<QPoint>("point");
-    QTest::addColumn<bool>("inside");
-    QTest::newRow("96 dpi: the very corner is cut") << 1.0 << QPoint(0, 0) << false;
-    QTest::newRow("96 dpi: 5 px in is still cut") << 1.0 << QPoint(5, 5) << false;
-    QTest::newRow("96 dpi: 7 px in is inside") << 1.0 << QPoint(7, 7) << true;
-    QTest::newRow("96 dpi: opposite corner cut") << 1.0 << QPoint(467, 436) << false;
-    QTest::newRow("96 dpi: edge middle inside") << 1.0 << QPoint(0, 219) << true;
-    QTest::newRow("120 dpi: the very corner is cut") << 1.25 << QPoint(0, 0) << false;
-    QTest::newRow("120 dpi: 5 px in is inside") << 1.25 << QPoint(5, 5) << true;
-    QTest::newRow("120 dpi: opposite corner cut") << 1.25 << QPoint(468, 437) << false;
-}
-
-void TestFullScheme::windowRegionKeepsCornerInDevicePixels()
-{
-    QFETCH(qreal, ratio);
-    QFETCH(QPoint, point);
-    QFETCH(bool, inside);
-    const QRegion region = mirrorboard::windowRegion(QSize(469, 438), ratio);
-    QCOMPARE(region.boundingRect(), QRect(0, 0, 469, 438));
-    QCOMPARE(region.contains(point), inside);
 }
 
 QTEST_MAIN(TestFullScheme)

@@ -43,10 +43,10 @@ QList<QByteArray> RecordedRequest::values(const QByteArray &name) const
     return found;
 }
 
-LoopbackServer::LoopbackServer() : server_(new QTcpServer(this))
+LoopbackServer::LoopbackServer(quint16 port) : server_(new QTcpServer(this))
 {
     clock_.start();
-    if (!server_->listen(QHostAddress::LocalHost, 0))
+    if (!server_->listen(QHostAddress::LocalHost, port))
         qFatal("loopback server: cannot listen: %s", qPrintable(server_->errorString()));
     connect(server_, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
 }

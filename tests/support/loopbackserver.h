@@ -53,7 +53,8 @@ class LoopbackServer final : public QObject
 {
     Q_OBJECT
 public:
-    LoopbackServer();
+    // Port 0 picks a free one.
+    explicit LoopbackServer(quint16 port = 0);
     ~LoopbackServer() override;
 
     quint16 port() const;

@@ -1,0 +1,280 @@
+#include <form1.h>
+#include <vbcontrols.h>
+
+#include <shellopen.h>
+
+#include <loopbackserver.h>
+#include <testsettings.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using mirrorboard::VbLabel;
+
+namespace {
+
+class NullDesktop final : public shell::Desktop
+{
+public:
+    void openUrl(const QUrl &) override {}
+};
+
+QString x11(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        qWarning("%s did not finish", qPrintable(program));
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+QString windowProperty(WId window, const char *name)
+{
+    return x11("xprop", {"-id", QString::number(window), QLatin1String(name)});
+}
+
+void xdotool(const QStringList &arguments)
+{
+    x11("xdotool", arguments);
+    QTest::qWait(150);
+}
+
+// Counts the times the window is hidden or shown again.
+class VisibilityCounter final : public QObject
+{
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
+            ++changes;
+        return false;
+    }
+};
+
+const QString opacityValue = QStringLiteral("3789677025");
+
+} // namespace
+
+class TestFullWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void shapedBeforeFirstMapped();
+    void cornersShowWhatLiesBehind();
+    void drag_data();
+    void drag();
+    void minimiseAndRestoreKeepShape();
+    void keepOnTopTogglesAboveState();
+    void windowRegionKeepsCornerInDevicePixels_data();
+    void windowRegionKeepsCornerInDevicePixels();
+
+private:
+    void showForm();
+    QPoint globalPoint(const QString &where) const;
+
+    std::unique_ptr<LoopbackServer> server;
+    NullDesktop desktop;
+    std::unique_ptr<mirrorboard::Form1> form;
+};
+
+void TestFullWindow::init()
+{
+    server = std::make_unique<LoopbackServer>();
+    server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), desktop);
+}
+
+void TestFullWindow::cleanup()
+{
+    form.reset();
+    server.reset();
+}
+
+void TestFullWindow::showForm()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return form->findChild<VbLabel *>("Label13")->text() == QStringLiteral("最新地址获取完成。"); },
+        20000));
+    QTest::qWait(300);
+}
+
+QPoint TestFullWindow::globalPoint(const QString &where) const
+{
+    QPoint local;
+    if (where == "surface")
+        local = QPoint(10, 200);
+    else if (where == "margin")
+        local = form->findChild<QWidget *>("Label5")->geometry().topLeft() + QPoint(60, 2);
+    else
+        local = form->findChild<QWidget *>(where)->geometry().center();
+    return form->mapToGlobal(local);
+}
+
+void TestFullWindow::shapedBeforeFirstMapped()
+{
+    const WId window = form->winId();
+    QVERIFY(x11("xwininfo", {"-id", QString::number(window)}).contains("IsUnMapped"));
+    QVERIFY2(windowProperty(window, "_NET_WM_WINDOW_OPACITY").contains(opacityValue),
+             qPrintable(windowProperty(window, "_NET_WM_WINDOW_OPACITY")));
+    QCOMPARE(form->mask(), mirrorboard::windowRegion(QSize(469, 438), form->devicePixelRatioF()));
+    QCOMPARE(form->size(), QSize(469, 438));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Vantor"));
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+}
+
+void TestFullWindow::cornersShowWhatLiesBehind()
+{
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    backdrop.setPalette(QPalette(Qt::white));
+    backdrop.setAutoFillBackground(true);
+    backdrop.setGeometry(form->geometry().adjusted(-20, -20, 20, 20));
+    backdrop.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+    showForm();
+    form->raise();
+    QTest::qWait(300);
+    const QRect frame = form->frameGeometry();
+    const QImage shot =
+        form->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    // The white window behind shows through the cut corners; the window is black.
+    auto anyLit = [&](int x0, int y0) {
+        for (int y = y0; y < y0 + 3; ++y)
+            for (int x = x0; x < x0 + 3; ++x)
+                if (qGray(shot.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    QVERIFY(anyLit(0, 0));
+    QVERIFY(anyLit(frame.width() - 3, frame.height() - 3));
+    QVERIFY(!anyLit(12, 200));
+    QVERIFY(!anyLit(frame.width() / 2, frame.height() - 10));
+}
+
+void TestFullWindow::drag_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("disable");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left on the surface") << "surface" << 1 << false << true;
+    QTest::newRow("left on the title") << "Label13" << 1 << false << true;
+    QTest::newRow("left on a shape's margin") << "margin" << 1 << false << true;
+    QTest::newRow("left on a disabled label-button") << "command2" << 1 << true << true;
+    QTest::newRow("right on the surface") << "surface" << 3 << false << false;
+    QTest::newRow("middle on the title") << "Label13" << 2 << false << false;
+    QTest::newRow("left on a label-button") << "command1" << 1 << false << false;
+    QTest::newRow("left on the about link") << "Label1" << 1 << false << false;
+    QTest::newRow("left on the close label") << "Label12" << 1 << false << false;
+    QTest::newRow("left on the check box") << "Check1" << 1 << false << false;
+    QTest::newRow("left in the browser") << "WebBrowser1" << 1 << false << false;
+}
+
+void TestFullWindow::drag()
+{
+    QFETCH(QString, where);
+    QFETCH(int, button);
+    QFETCH(bool, disable);
+    QFETCH(bool, moves);
+    showForm();
+    if (disable)
+        form->findChild<QWidget *>(where)->setEnabled(false);
+    const QPoint before = form->pos();
+    const QPoint from = globalPoint(where);
+    const QString b = QString::number(button);
+
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", b});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
+    xdotool({"mouseup", b});
+    QTest::qWait(300);
+
+    if (moves)
+        QTRY_COMPARE(form->pos(), before + QPoint(60, 40));
+    else
+        QCOMPARE(form->pos(), before);
+    QVERIFY(form->isVisible());
+}
+
+void TestFullWindow::minimiseAndRestoreKeepShape()
+{
+    showForm();
+    const QPoint before = form->pos();
+    const QRegion mask = form->mask();
+    QTest::mouseClick(form->findChild<VbLabel *>("Label11"), Qt::RightButton);
+    QTRY_VERIFY(form->isMinimized());
+    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Iconic"));
+
+    form->showNormal();
+    form->activateWindow();
+    QTRY_VERIFY(!form->isMinimized());
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Normal"));
+    QCOMPARE(form->pos(), before);
+    QCOMPARE(form->mask(), mask);
+    QVERIFY(windowProperty(form->winId(), "_NET_WM_WINDOW_OPACITY").contains(opacityValue));
+}
+
+void TestFullWindow::keepOnTopTogglesAboveState()
+{
+    showForm();
+    const QRect geometry = form->geometry();
+    const WId window = form->winId();
+    auto *check = form->findChild<QCheckBox *>("Check1");
+    VisibilityCounter counter;
+    form->installEventFilter(&counter);
+    QVERIFY(!windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
+
+    for (const bool above : {true, false, true}) {
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(check->isChecked(), above);
+        QTRY_COMPARE(windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), above);
+        QTest::qWait(200);
+        QCOMPARE(form->geometry(), geometry);
+        QCOMPARE(form->winId(), window);
+    }
+    QCOMPARE(counter.changes, 0);
+    QCOMPARE(server->requests().size(), 0);
+}
+
+void TestFullWindow::windowRegionKeepsCornerInDevicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("96 dpi: the very corner is cut") << 1.0 << QPoint(0, 0) << false;
+    QTest::newRow("96 dpi: 5 px in is still cut") << 1.0 << QPoint(5, 5) << false;
+    QTest::newRow("96 dpi: 7 px in is inside") << 1.0 << QPoint(7, 7) << true;
+    QTest::newRow("96 dpi: opposite corner cut") << 1.0 << QPoint(467, 436) << false;
+    QTest::newRow("96 dpi: edge middle inside") << 1.0 << QPoint(0, 219) << true;
+    QTest::newRow("120 dpi: the very corner is cut") << 1.25 << QPoint(0, 0) << false;
+    QTest::newRow("120 dpi: 5 px in is inside") << 1.25 << QPoint(5, 5) << true;
+    QTest::newRow("120 dpi: opposite corner cut") << 1.25 << QPoint(468, 437) << false;
+}
+
+void TestFullWindow::windowRegionKeepsCornerInDevicePixels()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPoint, point);
+    QFETCH(bool, inside);
+    const QRegion region = mirrorboard::windowRegion(QSize(469, 438), ratio);
+    QCOMPARE(region.boundingRect(), QRect(0, 0, 469, 438));
+    QCOMPARE(region.contains(point), inside);
+}
+
+QTEST_MAIN(TestFullWindow)
+#include "tst_fullwindow.moc"
