@@ -207,6 +207,8 @@ void Form1::createControls()
     checkColours.setColor(QPalette::WindowText, systemColor(common::vb::COLOR_APPWORKSPACE));
     checkColours.setColor(QPalette::Window, Qt::black);
     Check1->setPalette(checkColours);
+    Check1->setBackgroundRole(QPalette::Window);
+    Check1->setForegroundRole(QPalette::WindowText);
     Check1->setAutoFillBackground(true);
     Check1->setAttribute(Qt::WA_NoMousePropagation);
     setTabOrder(WebBrowser1, Check1);
