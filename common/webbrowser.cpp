@@ -3,6 +3,7 @@
 #include <shellopen.h>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -29,6 +30,12 @@ bool isShowableScheme(const QString &scheme)
 }
 
 } // namespace
+
+void keepEngineOffDisk()
+{
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+}
 
 class WebBrowser::Page final : public QWebEnginePage
 {

@@ -1,11 +1,13 @@
 #include "form1.h"
 
 #include <shellopen.h>
+#include <webbrowser.h>
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    common::keepEngineOffDisk();
     QApplication app(argc, argv);
     shell::SystemDesktop desktop;
     mirrorboard::Form1 form(builtInSettings(), desktop);
