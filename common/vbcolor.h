@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLatin1String>
 #include <QPalette>
 #include <QRect>
 
@@ -24,5 +25,14 @@ QColor vbColor(std::uint32_t value, const QPalette &palette);
 constexpr int twipsPerPixel = 15;
 int twipsToPixels(int twips);
 QRect twipsRect(int left, int top, int width, int height);
+
+// Names a control and puts it where the layout, given in twips, says.
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
 
 } // namespace common

@@ -22,6 +22,8 @@ namespace mirrorboard {
 
 namespace {
 
+using common::place;
+
 const QString programTitle = QStringLiteral("Lumora社区最新地址发布器");
 
 const QColor hoverText(128, 128, 255);
@@ -43,14 +45,6 @@ QFont songTi()
     font.setPointSize(12);
     font.setWeight(QFont::Normal);
     return font;
-}
-
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(common::twipsRect(left, top, width, height));
-    return widget;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <shellopen.h>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +16,22 @@ namespace update {
 
 namespace {
 
-// Layout is given in twips, 15 to a pixel; 15 is odd, so no value falls on a half.
+// Layout is given in twips, 15 to a pixel, taken to the nearest pixel (15 being odd,
+// there are no halves to settle).
 int pixels(int twips)
 {
     return (twips + 7) / 15;
+}
+
+// The window system's default for a Chinese desktop: SimSun 9 pt, or the bitmap face
+// drawn after it where SimSun is missing. Its 12-pixel lines fit the notice in its box.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+                      QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPointSize(9);
+    return font;
 }
 
 template <typename Widget>
@@ -33,8 +46,12 @@ Widget *place(Widget *widget, const char *name, int left, int top, int width, in
 
 QString noticeText(const Settings &settings)
 {
-    return QStringLiteral("提供三个通道，获取\"最新版本\"地址发布器。\r\n\r\n点击按钮后，调用默认浏览器下载！\r\n\r\n反馈邮箱:")
-           + settings.contactEmail + QStringLiteral("\r\n");
+    return QStringLiteral("提供三个通道，获取\"最新版本\"地址发布器。\r\n"
+                          "\r\n"
+                          "点击按钮后，调用默认浏览器下载！\r\n"
+                          "\r\n"
+                          "反馈邮箱:") +
+           settings.contactEmail + QStringLiteral("\r\n");
 }
 
 QString creditsLine(const Settings &settings)
@@ -43,13 +60,14 @@ QString creditsLine(const Settings &settings)
 }
 
 Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint),
-      desktop_(desktop)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+    , desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("程序更新"));
     setFixedSize(pixels(4785), pixels(3615));
+    setFont(windowFont());
 
     createControls(settings);
 
@@ -66,10 +84,12 @@ void Form1::createControls(const Settings &settings)
     Notice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Notice->setTabChangesFocus(true);
+    // Like the window system's borderless text box, the text starts at the box's edge.
+    Notice->document()->setDocumentMargin(0);
     QPalette readsLikeLabel = Notice->palette();
     readsLikeLabel.setColor(QPalette::Base, readsLikeLabel.color(QPalette::Button));
     Notice->setPalette(readsLikeLabel);
-    // A text box of its own holds line breaks as CR LF; ours holds them as one character each.
+    // The notice keeps its CR LF pairs; the box takes a line break as one character.
     Notice->setPlainText(noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 
     Frame2 = place(new QGroupBox(QStringLiteral("点击任意按钮："), this), "Frame2", 200, 1860, 4380, 975);
@@ -78,21 +98,20 @@ void Form1::createControls(const Settings &settings)
     Command3 = place(new QPushButton(QStringLiteral("更新页面二"), Frame2), "Command3", 3000, 280, 1230, 500);
     CommandExit = place(new QPushButton(QStringLiteral("退出"), this), "CommandExit", 3480, 3000, 1100, 390);
 
-    Author = place(new QLabel(QStringLiteral("程序更新 for Lumora最新地址发布器"), this), "Author", 240, 3120, 2790,
-                   180);
+    Author = place(new QLabel(QStringLiteral("程序更新 for Lumora最新地址发布器"), this), "Author", 240, 3120,
+                   2790, 180);
     Author->setEnabled(false);
     Author->adjustSize();
 
     // Out of view below the client area, but shown and in the tab order.
-    Text1 = place(new QLineEdit(QStringLiteral("http://") + settings.redirectHost1 + QStringLiteral("/update.php?v=2.10"),
-                                this),
+    const QString web = QStringLiteral("http://");
+    Text1 = place(new QLineEdit(web + settings.redirectHost1 + QStringLiteral("/update.php?v=2.10"), this),
                   "Text1", 120, 3720, 4455, 375);
-    Text2 = place(new QLineEdit(QStringLiteral("http://") + settings.releaseHost + QStringLiteral("/releases"), this),
-                  "Text2", 120, 4200, 4455, 375);
-    Text3 = place(new QLineEdit(QStringLiteral("http://") + settings.downloadHost
-                                    + QStringLiteral("/p/tesselvantor/downloads/list"),
-                                this),
-                  "Text3", 120, 4680, 4455, 375);
+    Text2 = place(new QLineEdit(web + settings.releaseHost + QStringLiteral("/releases"), this), "Text2", 120,
+                  4200, 4455, 375);
+    Text3 = place(
+        new QLineEdit(web + settings.downloadHost + QStringLiteral("/p/tesselvantor/downloads/list"), this),
+        "Text3", 120, 4680, 4455, 375);
 
     info = place(new QLabel(creditsLine(settings), this), "info", 120, 5160, 4455, 255);
     info->setEnabled(false);

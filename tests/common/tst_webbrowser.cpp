@@ -4,12 +4,13 @@
 #include <webbrowser.h>
 
 #include <loopbackserver.h>
+#include <pagescript.h>
+#include <testhelpers.h>
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -18,34 +19,6 @@ using namespace std::chrono_literals;
 using common::WebBrowser;
 
 namespace {
-
-class RecordingDesktop final : public shell::Desktop
-{
-public:
-    void openUrl(const QUrl &url) override { opened.append(url); }
-    QList<QUrl> opened;
-};
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
-}
-
-// A port nothing listens on: connections to it are refused.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 const QByteArray plainPage = "<html><head><title>plain</title></head><body style='height:100%'>"
                              "<p style='height:400px'>plain</p></body></html>";
@@ -218,7 +191,7 @@ void TestWebBrowser::completion()
         events << (ok ? "document ok" : "document failed");
         QVERIFY(!browser->Busy());
     });
-    const QString host = refused ? QStringLiteral("127.0.0.1:%1").arg(closedPort()) : server->host();
+    const QString host = refused ? refusingHost() : server->host();
     browser->Navigate(QStringLiteral("http://%1/p").arg(host));
     QVERIFY(browser->Busy());
     QVERIFY(

@@ -5,12 +5,13 @@
 #include <webbrowser.h>
 
 #include <loopbackserver.h>
+#include <pagescript.h>
+#include <testhelpers.h>
 #include <testsettings.h>
 
 #include <QApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -21,26 +22,6 @@ using namespace std::chrono_literals;
 using mirrorboard::VbLabel;
 
 namespace {
-
-class RecordingDesktop final : public shell::Desktop
-{
-public:
-    void openUrl(const QUrl &url) override { opened.append(url); }
-    QList<QUrl> opened;
-};
-
-QVariant evaluate(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
-}
 
 // The full start page as the user is meant to get it, line for line.
 const char16_t expectedStartPage[] = uR"(<HTML>
@@ -252,9 +233,7 @@ void TestFullForm::failedFetchIsReported()
     servers[1]->route("/redir.php", reply);
     Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
     if (refused) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        settings.redirectHost2 = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+        settings.redirectHost2 = refusingHost();
         form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
         form->show();
         QVERIFY(waitForTitle(complete));

@@ -4,6 +4,7 @@
 #include <shellopen.h>
 
 #include <loopbackserver.h>
+#include <testhelpers.h>
 #include <testsettings.h>
 
 #include <QAbstractButton>
@@ -19,13 +20,6 @@ using mirrorboard::VbLabel;
 using mirrorboard::VbShape;
 
 namespace {
-
-class RecordingDesktop final : public shell::Desktop
-{
-public:
-    void openUrl(const QUrl &url) override { opened.append(url); }
-    QList<QUrl> opened;
-};
 
 const QColor hover(128, 128, 255);
 const QColor pressed(64, 64, 64);

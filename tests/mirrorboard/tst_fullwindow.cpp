@@ -4,6 +4,7 @@
 #include <shellopen.h>
 
 #include <loopbackserver.h>
+#include <testhelpers.h>
 #include <testsettings.h>
 
 #include <QApplication>
@@ -18,12 +19,6 @@
 using mirrorboard::VbLabel;
 
 namespace {
-
-class NullDesktop final : public shell::Desktop
-{
-public:
-    void openUrl(const QUrl &) override {}
-};
 
 QString x11(const QString &program, const QStringList &arguments)
 {
@@ -85,7 +80,7 @@ private:
     QPoint globalPoint(const QString &where) const;
 
     std::unique_ptr<LoopbackServer> server;
-    NullDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<mirrorboard::Form1> form;
 };
 

@@ -47,6 +47,9 @@ void TestProgramTraffic::wholeRun_data()
     QTest::newRow("full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY)
                                   << QList<QPoint>{{235, 345}, {131, 389}, {329, 391}}
                                   << QStringList{"mousemove", "--window", "%1", "400", "26", "click", "1"};
+    QTest::newRow("lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY)
+                                  << QList<QPoint>{{197, 304}, {100, 344}, {292, 344}}
+                                  << QStringList{"windowactivate", "--sync", "%1", "key", "alt+F4"};
 }
 
 void TestProgramTraffic::wholeRun()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <contextmenuguard.h>
+#include <settings.h>
+
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace common {
+class WebBrowser;
+}
+namespace shell {
+class Desktop;
+}
+
+namespace lite {
+
+// The lines of the lite edition's start page.
+QStringList startPageLines(const Settings &settings);
+
+// The lite edition's fixed dialog window with its push buttons and status line.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+public:
+    Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload();
+
+    void fetch(int channel);
+    void CommandGet_Click();
+    void CommandGet2_Click();
+    void CommandGet3_Click();
+    void WebBrowser1_DownloadComplete();
+    void WebBrowser1_DocumentComplete(bool succeeded);
+
+    void Label1_Click();
+    void Check1_Click();
+
+    Settings settings_;
+    shell::Desktop &desktop_;
+    bool fetchPending_ = false;
+
+    QLabel *Label1;
+    QCheckBox *Check1;
+    common::WebBrowser *WebBrowser1;
+    QPushButton *CommandGet;
+    QPushButton *CommandGet2;
+    QPushButton *CommandGet3;
+    QPushButton *CommandGet4;
+    QPushButton *CommandGet5;
+    common::ContextMenuGuard M_Dom;
+};
+
+} // namespace lite

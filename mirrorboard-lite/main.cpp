@@ -1,0 +1,16 @@
+#include "form1.h"
+
+#include <shellopen.h>
+#include <webbrowser.h>
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    common::keepEngineOffDisk();
+    QApplication app(argc, argv);
+    shell::SystemDesktop desktop;
+    lite::Form1 form(builtInSettings(), desktop);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,510 @@
+#include <form1.h>
+
+#include <shellopen.h>
+#include <webbrowser.h>
+
+#include <loopbackserver.h>
+#include <pagescript.h>
+#include <testhelpers.h>
+#include <testsettings.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+// The lite start page as the user is meant to get it, line for line; HOST1 is
+// the first redirect host.
+const char16_t expectedStartPage[] = uR"(<HTML>
+<HEAD>
+<TITLE>首页</TITLE>
+  <STYLE TYPE='text/css'>
+html {
+　scrollbar-face-color:#000;
+　scrollbar-highlight-color:#000;
+　scrollbar-3dlight-color:#FFF;
+　scrollbar-darkshadow-color:#999;
+　scrollbar-Shadow-color:#FFF;
+　scrollbar-arrow-color:#AAA;
+　scrollbar-track-color:#888;
+}
+body{
+    text-align: left;
+    font-size: 13px;
+    color: #000000;
+    margin: 5px;
+    padding: 0;
+    background:#FFFFFF;
+}
+table{
+    font-size: 13px;
+}
+ ul li{line-height: 150%;}
+</style>
+</HEAD>
+<BODY scroll=no style='overflow:hidden;' >
+<br/><br/>
+<br/>
+<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>
+<h5>使用小提示</h5>
+<ul>
+<li><strong>点击下面任一按钮，等待片刻，即可出现最新地址。</strong></li>
+<li></li>
+<li></li>
+<li>如果软件出错不能使用，请更新：</li>
+<li><a href='http://HOST1/update.php?v=2.10' target=_blank><font color=black>点击这里：</font>快速更新！</a>　<a href='http://127.0.0.1:9/releases' target=_blank><font color=black>下载页面一</font></a>　<a href='http://127.0.0.1:7/p/tesselvantor/downloads/list' target=_blank><font color=black>下载页面二</font></a></li>
+</ul>
+<span style='display:none'>
+程序版本：Lumora社区最新地址发布器
+程序作者：pelkor
+联系邮箱：tester@example.org
+本程序采用TestTool 编写而成。
+</span>
+</td></tr>  </table>
+</BODY>
+</HTML>
+)";
+
+const QString startText = QStringLiteral("Lumora最新地址发布器 2.10 ...By Pelkor ");
+const QString loading = QStringLiteral("Lumora最新地址发布器 2.10  ..正在加载……");
+const QString loadingContent = QStringLiteral("Lumora最新地址发布器 2.10   .正在加载内容……。");
+const QString complete = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取完成！");
+const QString failed = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取失败！");
+const QByteArray liteAgent =
+    "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Lite;)";
+const QByteArray addressPage = "<html><head><title>latest</title></head><body>latest addresses</body></html>";
+
+// The setting each row of linkLineFollowsHostSettings changes, by index.
+QString Settings::*const hostFields[] = {&Settings::redirectHost1, &Settings::releaseHost,
+                                         &Settings::downloadHost, &Settings::redirectHost2};
+
+} // namespace
+
+class TestLiteForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startPageIsWrittenAndShown();
+    void linkLineFollowsHostSettings_data();
+    void linkLineFollowsHostSettings();
+    void fetchSendsOneRequest_data();
+    void fetchSendsOneRequest();
+    void failedFetchIsReported_data();
+    void failedFetchIsReported();
+    void pressWhileLoadingSendsAnotherRequest_data();
+    void pressWhileLoadingSendsAnotherRequest();
+    void focusAtActivationAndTabOrder();
+    void hiddenButtonsDoNothing_data();
+    void hiddenButtonsDoNothing();
+    void aboutBoxShowsCreditsWhileLoadingGoesOn();
+    void keepOnTopSwitch();
+    void startPageLinkOpensInDefaultBrowser_data();
+    void startPageLinkOpensInDefaultBrowser();
+
+private:
+    void makeForm(const Settings &settings);
+    QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
+    QList<QPushButton *> buttons() const;
+    common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
+    QString status() const { return form->findChild<QLabel *>("Label1")->text(); }
+    bool waitForStatus(const QString &text) const;
+    void press(const QString &name);
+    bool keptAbove() const;
+
+    std::unique_ptr<LoopbackServer> servers[3];
+    std::unique_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<lite::Form1> form;
+    QString statusAtLoad;
+    // The status line after each press and at each completion event, taken
+    // after the form's own handlers have run.
+    QStringList trail;
+    QStringList startupTrail;
+};
+
+void TestLiteForm::init()
+{
+    for (auto &server : servers) {
+        server = std::make_unique<LoopbackServer>();
+        server->route("/redir.php", Reply::page(addressPage));
+    }
+    desktop = std::make_unique<RecordingDesktop>();
+    makeForm(loopbackSettings(*servers[0], *servers[1], *servers[2]));
+}
+
+void TestLiteForm::makeForm(const Settings &settings)
+{
+    form.reset();
+    trail.clear();
+    form = std::make_unique<lite::Form1>(settings, *desktop);
+    statusAtLoad = status();
+    connect(browser(), &common::WebBrowser::DownloadComplete, form.get(), [this] { trail.append(status()); });
+    connect(browser(), &common::WebBrowser::DocumentComplete, form.get(), [this] { trail.append(status()); });
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(waitForStatus(complete));
+    startupTrail = trail;
+    trail.clear();
+}
+
+void TestLiteForm::cleanup()
+{
+    form.reset();
+    desktop.reset();
+    for (auto &server : servers)
+        server.reset();
+}
+
+QList<QPushButton *> TestLiteForm::buttons() const
+{
+    return {button("CommandGet"), button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
+            button("CommandGet5")};
+}
+
+bool TestLiteForm::waitForStatus(const QString &text) const
+{
+    return QTest::qWaitFor([&] { return status() == text; }, 20000);
+}
+
+void TestLiteForm::press(const QString &name)
+{
+    QTest::mouseClick(button(name), Qt::LeftButton);
+    trail.append(status());
+}
+
+bool TestLiteForm::keptAbove() const
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(form->winId()), "_NET_WM_STATE"});
+    xprop.waitForFinished();
+    return xprop.readAllStandardOutput().contains("_NET_WM_STATE_ABOVE");
+}
+
+void TestLiteForm::startPageIsWrittenAndShown()
+{
+    QCOMPARE(statusAtLoad, startText);
+    // The start page completes like any other page.
+    QCOMPARE(startupTrail, (QStringList{loadingContent, complete}));
+
+    QCOMPARE(browser()->Document()->writtenText(),
+             QString::fromUtf16(expectedStartPage).replace("HOST1", servers[0]->host()));
+    QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
+    const QString shown = evaluate(browser()->page(), "document.body.innerText").toString();
+    QVERIFY2(shown.contains(QStringLiteral("点击下面任一按钮，等待片刻，即可出现最新地址。")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("下载页面二")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("pelkor")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("tester@example.org")), qPrintable(shown));
+    for (const auto &server : servers)
+        QVERIFY(server->requests().isEmpty());
+}
+
+void TestLiteForm::linkLineFollowsHostSettings_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("redirect host 1") << 0 << "'http://one.example:81/update.php?v=2.10'"
+                                     << "'http://new.example:8000/update.php?v=2.10'";
+    QTest::newRow("release page host") << 1 << "'http://release.example/releases'"
+                                       << "'http://new.example:8000/releases'";
+    QTest::newRow("download list host") << 2 << "'http://download.example/p/tesselvantor/downloads/list'"
+                                        << "'http://new.example:8000/p/tesselvantor/downloads/list'";
+    QTest::newRow("redirect host 2 is not linked") << 3 << QString() << QString();
+}
+
+void TestLiteForm::linkLineFollowsHostSettings()
+{
+    QFETCH(int, field);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const Settings base{"one.example:81",
+                        "two.example:82",
+                        "three.example:83",
+                        "release.example",
+                        "download.example",
+                        "a@example.org",
+                        "Tool"};
+    Settings changed = base;
+    changed.*hostFields[field] = QStringLiteral("new.example:8000");
+
+    const QStringList original = lite::startPageLines(base);
+    const QStringList lines = lite::startPageLines(changed);
+    QCOMPARE(lines.size(), 48);
+    QString expectedLinks = original[37];
+    if (!before.isEmpty()) {
+        QCOMPARE(expectedLinks.count(before), 1);
+        expectedLinks.replace(before, after);
+    }
+    QCOMPARE(lines[37], expectedLinks);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i != 37)
+            QCOMPARE(lines[i], original[i]);
+    }
+}
+
+void TestLiteForm::fetchSendsOneRequest_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("CommandGet") << "CommandGet" << 1;
+    QTest::newRow("CommandGet2") << "CommandGet2" << 2;
+    QTest::newRow("CommandGet3") << "CommandGet3" << 3;
+}
+
+void TestLiteForm::fetchSendsOneRequest()
+{
+    QFETCH(QString, name);
+    QFETCH(int, channel);
+
+    press(name);
+    for (QPushButton *each : buttons())
+        QVERIFY(each->isEnabled());
+    QVERIFY(waitForStatus(complete));
+    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(browser()->page()->title(), "latest");
+
+    const LoopbackServer &server = *servers[channel - 1];
+    QCOMPARE(server.requests().size(), 1);
+    const RecordedRequest request = server.requests().first();
+    QCOMPARE(request.method, "GET");
+    const QRegularExpression target(
+        QStringLiteral(R"(^/redir\.php\?v=2\.10&lite=true&code=pelkor&cache=\d{8}\.\d+$)"));
+    QVERIFY2(target.match(QString::fromLatin1(request.target)).hasMatch(), request.target.constData());
+    QCOMPARE(request.values("User-Agent"), QList<QByteArray>{liteAgent});
+    for (const auto &other : servers) {
+        if (other.get() != &server)
+            QVERIFY(other->requests().isEmpty());
+    }
+}
+
+void TestLiteForm::failedFetchIsReported_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<Reply>("reply");
+    QTest::newRow("connection refused") << true << Reply();
+    QTest::newRow("HTTP 500") << false << Reply::page("<h1>broken</h1>", 500);
+}
+
+void TestLiteForm::failedFetchIsReported()
+{
+    QFETCH(bool, refused);
+    QFETCH(Reply, reply);
+    if (refused) {
+        Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+        settings.redirectHost2 = refusingHost();
+        makeForm(settings);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        servers[1]->route("/redir.php", reply);
+    }
+
+    press("CommandGet2");
+    QVERIFY(waitForStatus(failed));
+    QCOMPARE(trail, (QStringList{loading, loadingContent, failed}));
+
+    // A later fetch that works is reported as complete again.
+    trail.clear();
+    press("CommandGet3");
+    QVERIFY(waitForStatus(complete));
+    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+}
+
+void TestLiteForm::pressWhileLoadingSendsAnotherRequest_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("channel");
+    QTest::newRow("same button") << "CommandGet" << 1;
+    QTest::newRow("another button") << "CommandGet3" << 3;
+}
+
+void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
+{
+    QFETCH(QString, second);
+    QFETCH(int, channel);
+    servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+
+    press("CommandGet");
+    QVERIFY(servers[0]->waitForRequests(1));
+    QVERIFY(browser()->Busy());
+    QCOMPARE(status(), loading);
+    for (QPushButton *each : buttons())
+        QVERIFY(each->isEnabled());
+
+    servers[0]->route("/redir.php", Reply::page(addressPage));
+    press(second);
+    QCOMPARE(status(), loading);
+    QVERIFY(servers[channel - 1]->waitForRequests(channel == 1 ? 2 : 1));
+    QVERIFY(waitForStatus(complete));
+    QCOMPARE(browser()->page()->title(), "latest");
+
+    QList<RecordedRequest> sent;
+    for (const auto &server : servers)
+        sent += server->requests();
+    QCOMPARE(sent.size(), 2);
+    for (const RecordedRequest &request : sent) {
+        QVERIFY(request.target.contains("lite=true"));
+        QCOMPARE(request.values("User-Agent"), QList<QByteArray>{liteAgent});
+    }
+}
+
+void TestLiteForm::focusAtActivationAndTabOrder()
+{
+    QCOMPARE(QApplication::focusWidget(), button("CommandGet"));
+
+    // The out-of-view buttons come after CommandGet3, the status line takes no
+    // focus, and the check box leads back round to the page.
+    QWidgetList reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget());
+    }
+    QCOMPARE(reached, (QWidgetList{button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
+                                   button("CommandGet5"), form->findChild<QCheckBox *>("Check1"),
+                                   browser()->findChild<QWebEngineView *>()->focusProxy()}));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), button("CommandGet"));
+}
+
+void TestLiteForm::hiddenButtonsDoNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CommandGet4") << "CommandGet4";
+    QTest::newRow("CommandGet5") << "CommandGet5";
+}
+
+void TestLiteForm::hiddenButtonsDoNothing()
+{
+    QFETCH(QString, name);
+    QPushButton *hidden = button(name);
+    QVERIFY(!form->rect().intersects(hidden->geometry()));
+    QVERIFY(hidden->isEnabled());
+
+    QSignalSpy clicks(hidden, &QPushButton::clicked);
+    hidden->setFocus();
+    QTest::keyClick(hidden, Qt::Key_Space);
+    QCOMPARE(clicks.size(), 1);
+    QVERIFY(!browser()->Busy());
+    QCOMPARE(status(), complete);
+    for (const auto &server : servers)
+        QVERIFY(server->requests().isEmpty());
+}
+
+void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
+{
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons offered;
+    QString statusBehindBox;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        offered = box->standardButtons();
+        if (!QTest::qWaitFor([&] { return status() == complete; }, 20000))
+            qWarning("the status line did not reach the complete text behind the box");
+        statusBehindBox = status();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+
+    QTest::mouseClick(statusLine, Qt::RightButton);
+    QVERIFY(text.isEmpty());
+
+    press("CommandGet");
+    QTest::mouseClick(statusLine, Qt::LeftButton);
+    poll.stop();
+    QCOMPARE(text, QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
+                                  "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
+    QCOMPARE(title, QStringLiteral("Lumora最新地址发布器 Lite"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(offered, QMessageBox::Ok);
+    QCOMPARE(statusBehindBox, complete);
+    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(status(), complete);
+}
+
+void TestLiteForm::keepOnTopSwitch()
+{
+    auto *check = form->findChild<QCheckBox *>("Check1");
+    const QRect geometry = form->geometry();
+    QVERIFY(!check->isChecked());
+    QVERIFY(!form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!keptAbove());
+
+    for (const bool pinned : {true, false, true}) {
+        QTest::mouseClick(check, Qt::LeftButton);
+        QCOMPARE(check->isChecked(), pinned);
+        QCOMPARE(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), pinned);
+        QVERIFY(QTest::qWaitFor([&] { return keptAbove() == pinned; }, 10000));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->geometry(), geometry);
+        QCOMPARE(status(), complete);
+    }
+}
+
+void TestLiteForm::startPageLinkOpensInDefaultBrowser_data()
+{
+    QTest::addColumn<int>("link");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("quick update") << 0 << "http://HOST1/update.php?v=2.10";
+    QTest::newRow("download page one") << 1 << "http://127.0.0.1:9/releases";
+    QTest::newRow("download page two") << 2 << "http://127.0.0.1:7/p/tesselvantor/downloads/list";
+}
+
+void TestLiteForm::startPageLinkOpensInDefaultBrowser()
+{
+    QFETCH(int, link);
+    QFETCH(QString, address);
+    const QVariantList centre =
+        evaluate(browser()->page(),
+                 QStringLiteral("(() => { const r = document.links[%1].getClientRects()[0];"
+                                " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                     .arg(link))
+            .toList();
+    QCOMPARE(centre.size(), 2);
+
+    QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, {},
+                      QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
+    QVERIFY(QTest::qWaitFor([&] { return !desktop->opened.isEmpty(); }, 10000));
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))});
+    QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
+    QVERIFY(!browser()->Busy());
+    QCOMPARE(status(), complete);
+    for (const auto &server : servers)
+        QVERIFY(server->requests().isEmpty());
+}
+
+QTEST_MAIN(TestLiteForm)
+#include "tst_liteform.moc"

@@ -1,0 +1,502 @@
+
+#include <form1.h>
+#include <shellopen.h>
+#include <testhelpers.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace {
+
+Settings testSettings()
+{
+    // Every role on its own port, so that an address built from the wrong role shows.
+    return {QStringLiteral("127.0.0.1:18081"), QStringLiteral("127.0.0.1:18082"),
+            QStringLiteral("127.0.0.1:18083"), QStringLiteral("127.0.0.1:18084"),
+            QStringLiteral("127.0.0.1:18085"), QStringLiteral("tester@example.org"),
+            QStringLiteral("TestTool")};
+}
+
+const QString address1 = QStringLiteral("http://127.0.0.1:18081/update.php?v=2.10");
+const QString address2 = QStringLiteral("http://127.0.0.1:18084/releases");
+const QString address3 = QStringLiteral("http://127.0.0.1:18085/p/tesselvantor/downloads/list");
+
+const QStringList controlNames = {
+    QStringLiteral("Frame1"),      QStringLiteral("Notice"),   QStringLiteral("Frame2"),
+    QStringLiteral("Command1"),    QStringLiteral("Command2"), QStringLiteral("Command3"),
+    QStringLiteral("CommandExit"), QStringLiteral("Author"),   QStringLiteral("Text1"),
+    QStringLiteral("Text2"),       QStringLiteral("Text3"),    QStringLiteral("info"),
+};
+
+QString textOf(const QWidget *w)
+{
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        return t->toPlainText();
+    return QString();
+}
+
+QString focusName()
+{
+    QWidget *w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void placement_data();
+    void placement();
+    void authorFitsItsTextOnOneLine();
+    void captions_data();
+    void captions();
+    void noticeText();
+    void noticeShowsEveryLineInItsBox();
+    void window();
+    void tabOrder();
+
+    void buttonOpensItsAddress_data();
+    void buttonOpensItsAddress();
+    void buttonOpensWhatItsBoxHolds_data();
+    void buttonOpensWhatItsBoxHolds();
+    void pressLeavesWindowAsItWas_data();
+    void pressLeavesWindowAsItWas();
+
+    void exitClosesWindow_data();
+    void exitClosesWindow();
+
+private:
+    void showForm(shell::Desktop &desktop);
+    QWidget *control(const QString &name) const;
+    QStringList snapshot() const;
+    QStringList opened() const;
+    QStringList failingHandlerCalls() const;
+
+    QTemporaryDir handlerDir_;
+    RecordingDesktop recording_;
+    shell::SystemDesktop system_;
+    std::unique_ptr<update::Form1> form_;
+};
+
+void TestForm1::initTestCase()
+{
+    // The real desktop layer is only ever pointed at a handler that records
+    // its argument and fails; nothing else on the machine can be started.
+    QVERIFY(handlerDir_.isValid());
+    QFile handler(handlerDir_.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(handler.open(QIODevice::WriteOnly));
+    handler.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.calls\"\nexit 1\n");
+    handler.close();
+    handler.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(handlerDir_.path()));
+    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+}
+
+void TestForm1::init()
+{
+    recording_.opened.clear();
+    QFile::remove(handlerDir_.filePath(QStringLiteral("xdg-open.calls")));
+    showForm(recording_);
+}
+
+void TestForm1::cleanup()
+{
+    form_.reset();
+}
+
+void TestForm1::showForm(shell::Desktop &desktop)
+{
+    form_ = std::make_unique<update::Form1>(testSettings(), desktop);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+QWidget *TestForm1::control(const QString &name) const
+{
+    return form_->findChild<QWidget *>(name);
+}
+
+QStringList TestForm1::snapshot() const
+{
+    auto where = [](const QWidget *w) {
+        return QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height());
+    };
+    QStringList lines = {
+        form_->windowTitle(), where(form_.get()),
+        QStringLiteral("visible %1 active %2").arg(form_->isVisible()).arg(form_->isActiveWindow()),
+        QStringLiteral("focus ") + focusName()};
+    for (const QString &name : controlNames) {
+        const QWidget *w = control(name);
+        const auto *button = qobject_cast<const QAbstractButton *>(w);
+        lines << QStringLiteral("%1 %2 enabled %3 visible %4 down %5 [%6]")
+                     .arg(name, where(w))
+                     .arg(w->isEnabled())
+                     .arg(w->isVisible())
+                     .arg(button && button->isDown())
+                     .arg(textOf(w));
+    }
+    for (const QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible())
+            lines << QStringLiteral("shown: %1 %2")
+                         .arg(QLatin1String(top->metaObject()->className()), top->objectName());
+    }
+    return lines;
+}
+
+QStringList TestForm1::opened() const
+{
+    QStringList texts;
+    for (const QUrl &url : recording_.opened)
+        texts << url.toString();
+    return texts;
+}
+
+QStringList TestForm1::failingHandlerCalls() const
+{
+    QFile calls(handlerDir_.filePath(QStringLiteral("xdg-open.calls")));
+    if (!calls.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestForm1::placement_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("inView");
+
+    // clang-format off
+    QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(13, 7, 292, 104) << true;
+    QTest::newRow("Notice") << "Notice" << "Frame1" << QRect(24, 24, 240, 73) << true;
+    QTest::newRow("Frame2") << "Frame2" << "Form1" << QRect(13, 124, 292, 65) << true;
+    QTest::newRow("Command1") << "Command1" << "Frame2" << QRect(8, 19, 82, 33) << true;
+    QTest::newRow("Command2") << "Command2" << "Frame2" << QRect(104, 19, 82, 33) << true;
+    QTest::newRow("Command3") << "Command3" << "Frame2" << QRect(200, 19, 82, 33) << true;
+    QTest::newRow("CommandExit") << "CommandExit" << "Form1" << QRect(232, 200, 73, 26) << true;
+    QTest::newRow("Text1") << "Text1" << "Form1" << QRect(8, 248, 297, 25) << false;
+    QTest::newRow("Text2") << "Text2" << "Form1" << QRect(8, 280, 297, 25) << false;
+    QTest::newRow("Text3") << "Text3" << "Form1" << QRect(8, 312, 297, 25) << false;
+    QTest::newRow("info") << "info" << "Form1" << QRect(8, 344, 297, 17) << false;
+    // clang-format on
+}
+
+void TestForm1::placement()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, inView);
+
+    QWidget *w = control(name);
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget()->objectName(), parent);
+    QCOMPARE(w->geometry(), geometry);
+    // Out of view is not hidden: the boxes keep their places in the tab order.
+    QVERIFY(w->isVisible());
+
+    const QRect inWindow(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+    if (inView)
+        QVERIFY2(form_->rect().contains(inWindow), qPrintable(name));
+    else
+        QCOMPARE_GE(inWindow.top(), form_->height());
+}
+
+void TestForm1::authorFitsItsTextOnOneLine()
+{
+    auto *author = qobject_cast<QLabel *>(control(QStringLiteral("Author")));
+    QVERIFY(author);
+    QCOMPARE(author->pos(), QPoint(16, 208));
+    QVERIFY(!author->wordWrap());
+    QCOMPARE_GE(author->width(), author->fontMetrics().horizontalAdvance(author->text()));
+    QCOMPARE_GE(author->height(), author->fontMetrics().height());
+    QVERIFY(form_->rect().contains(author->geometry()));
+    QVERIFY(!author->geometry().intersects(control(QStringLiteral("CommandExit"))->geometry()));
+}
+
+void TestForm1::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+
+    // clang-format off
+    QTest::newRow("Frame1") << "Frame1" << "" << true;
+    QTest::newRow("Frame2") << "Frame2" << "点击任意按钮：" << true;
+    QTest::newRow("Command1") << "Command1" << "快速更新" << true;
+    QTest::newRow("Command2") << "Command2" << "更新页面一" << true;
+    QTest::newRow("Command3") << "Command3" << "更新页面二" << true;
+    QTest::newRow("CommandExit") << "CommandExit" << "退出" << true;
+    QTest::newRow("Author") << "Author" << "程序更新 for Lumora最新地址发布器" << false;
+    QTest::newRow("Text1") << "Text1" << address1 << true;
+    QTest::newRow("Text2") << "Text2" << address2 << true;
+    QTest::newRow("Text3") << "Text3" << address3 << true;
+    QTest::newRow("info") << "info" << "info: author:pelkor; time:2011.08.06; TestTool" << false;
+    // clang-format on
+}
+
+void TestForm1::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+
+    QWidget *w = control(name);
+    QVERIFY(w);
+    QCOMPARE(textOf(w), text);
+    QCOMPARE(w->isEnabled(), enabled);
+}
+
+void TestForm1::noticeText()
+{
+    const QString expected = QStringLiteral("提供三个通道，获取\"最新版本\"地址发布器。\r\n"
+                                            "\r\n"
+                                            "点击按钮后，调用默认浏览器下载！\r\n"
+                                            "\r\n"
+                                            "反馈邮箱:tester@example.org\r\n");
+    QCOMPARE(update::noticeText(testSettings()), expected);
+
+    auto *notice = qobject_cast<QPlainTextEdit *>(control(QStringLiteral("Notice")));
+    QVERIFY(notice);
+    QStringList shown;
+    for (QTextBlock b = notice->document()->begin(); b.isValid(); b = b.next())
+        shown << b.text();
+    QCOMPARE(shown, QStringList({QStringLiteral("提供三个通道，获取\"最新版本\"地址发布器。"), QString(),
+                                 QStringLiteral("点击按钮后，调用默认浏览器下载！"), QString(),
+                                 QStringLiteral("反馈邮箱:tester@example.org"), QString()}));
+}
+
+void TestForm1::noticeShowsEveryLineInItsBox()
+{
+    auto *notice = qobject_cast<QPlainTextEdit *>(control(QStringLiteral("Notice")));
+    QVERIFY(notice);
+    QCOMPARE(notice->frameShape(), QFrame::NoFrame);
+    QCOMPARE(notice->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(notice->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!notice->isReadOnly());
+    QCOMPARE(notice->palette().color(QPalette::Base), form_->palette().color(QPalette::Button));
+
+    // With no scroll bars, a line that wraps or falls below the box is lost to
+    // the reader; the last one holds the contact address.
+    const QRect viewport = notice->viewport()->rect();
+    QTextBlock block = notice->document()->begin();
+    for (int line = 1; line <= 5; ++line, block = block.next()) {
+        QVERIFY(block.isValid());
+        QCOMPARE(block.layout()->lineCount(), 1);
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect caret = notice->cursorRect(end);
+        QVERIFY2(viewport.contains(caret), qPrintable(QStringLiteral("line %1").arg(line)));
+    }
+    QCOMPARE(notice->verticalScrollBar()->value(), 0);
+}
+
+void TestForm1::window()
+{
+    QCOMPARE(form_->windowTitle(), QStringLiteral("程序更新"));
+    QCOMPARE(form_->size(), QSize(319, 241));
+    QCOMPARE(form_->minimumSize(), QSize(319, 241));
+    QCOMPARE(form_->maximumSize(), QSize(319, 241));
+
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    // Centred to the pixel: the margins on either side differ by the odd pixel at most.
+    const QRect screen = form_->screen()->availableGeometry();
+    const QRect client = form_->geometry();
+    QCOMPARE_LE(qAbs((client.left() - screen.left()) - (screen.right() - client.right())), 1);
+    QCOMPARE_LE(qAbs((client.top() - screen.top()) - (screen.bottom() - client.bottom())), 1);
+}
+
+void TestForm1::tabOrder()
+{
+    QCOMPARE(focusName(), QStringLiteral("CommandExit"));
+
+    const QStringList forward = {QStringLiteral("Command3"), QStringLiteral("Command2"),
+                                 QStringLiteral("Notice"),   QStringLiteral("Command1"),
+                                 QStringLiteral("Text1"),    QStringLiteral("Text2"),
+                                 QStringLiteral("Text3"),    QStringLiteral("CommandExit")};
+    for (const QString &next : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusName(), next);
+    }
+    for (auto it = forward.crbegin() + 1; it != forward.crend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(), *it);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("CommandExit"));
+
+    // Tab leaves the notice instead of going into its text.
+    QCOMPARE(textOf(control(QStringLiteral("Notice"))),
+             update::noticeText(testSettings()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+void TestForm1::buttonOpensItsAddress_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("快速更新") << "Command1" << address1;
+    QTest::newRow("更新页面一") << "Command2" << address2;
+    QTest::newRow("更新页面二") << "Command3" << address3;
+}
+
+void TestForm1::buttonOpensItsAddress()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+
+    QWidget *b = control(button);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(opened(), QStringList{address});
+
+    // The same button again opens the same page again.
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(opened(), QStringList({address, address}));
+    QVERIFY(form_->isVisible());
+}
+
+void TestForm1::buttonOpensWhatItsBoxHolds_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("handedOn");
+
+    // clang-format off
+    QTest::newRow("another http page") << "Command1" << "Text1" << "http://127.0.0.1:9000/other?v=3" << true;
+    QTest::newRow("an https page") << "Command2" << "Text2" << "https://127.0.0.1:8443/releases" << true;
+    QTest::newRow("a local file") << "Command3" << "Text3" << "file:///etc/passwd" << false;
+    QTest::newRow("a script") << "Command1" << "Text1" << "javascript:alert(1)" << false;
+    QTest::newRow("a program") << "Command2" << "Text2" << "calc.exe" << false;
+    QTest::newRow("a program with a path") << "Command3" << "Text3" << "C:\\Windows\\System32\\calc.exe" << false;
+    QTest::newRow("another scheme") << "Command1" << "Text1" << "ms-settings:windowsupdate" << false;
+    QTest::newRow("nothing") << "Command2" << "Text2" << "" << false;
+    // clang-format on
+}
+
+void TestForm1::buttonOpensWhatItsBoxHolds()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, handedOn);
+
+    // The way a user gets there: Tab past the buttons into the out-of-view boxes.
+    for (int presses = 0; presses < controlNames.size() && focusName() != box; ++presses)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(focusName(), box);
+    auto *edit = qobject_cast<QLineEdit *>(control(box));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+
+    QTest::mouseClick(control(button), Qt::LeftButton);
+    QCOMPARE(opened(), handedOn ? QStringList{typed} : QStringList());
+    QCOMPARE(edit->text(), typed);
+    QVERIFY(form_->isVisible());
+}
+
+void TestForm1::pressLeavesWindowAsItWas_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("handlerFails");
+
+    QTest::newRow("快速更新 opened") << "Command1" << address1 << false;
+    QTest::newRow("更新页面一 opened") << "Command2" << address2 << false;
+    QTest::newRow("更新页面二 opened") << "Command3" << address3 << false;
+    QTest::newRow("快速更新 failing") << "Command1" << address1 << true;
+    QTest::newRow("更新页面一 failing") << "Command2" << address2 << true;
+    QTest::newRow("更新页面二 failing") << "Command3" << address3 << true;
+}
+
+void TestForm1::pressLeavesWindowAsItWas()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+    QFETCH(bool, handlerFails);
+
+    if (handlerFails) {
+        showForm(system_);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    auto calls = [&] { return handlerFails ? failingHandlerCalls() : opened(); };
+
+    QWidget *b = control(button);
+    b->setFocus(Qt::TabFocusReason);
+    const QStringList before = snapshot();
+
+    QTest::keyClick(b, Qt::Key_Space);
+    QTRY_COMPARE(calls(), QStringList{address});
+    QCOMPARE(snapshot(), before);
+
+    // Still usable: the same press goes out again.
+    QTest::keyClick(b, Qt::Key_Space);
+    QTRY_COMPARE(calls(), QStringList({address, address}));
+    QCOMPARE(snapshot(), before);
+}
+
+void TestForm1::exitClosesWindow_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("click") << 0;
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("return") << int(Qt::Key_Return);
+}
+
+void TestForm1::exitClosesWindow()
+{
+    QFETCH(int, key);
+
+    QWidget *exit = control(QStringLiteral("CommandExit"));
+    if (key)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    else
+        QTest::mouseClick(exit, Qt::LeftButton);
+    QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(opened().isEmpty());
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
