@@ -21,8 +21,11 @@ foreach(_var MIRRORBOARD_REDIRECT_HOST1 MIRRORBOARD_REDIRECT_HOST2 MIRRORBOARD_R
     message(FATAL_ERROR "${_var}='${_value}' is not a host: give name or name:port "
                         "(letters, digits, dots and hyphens; no spaces, slashes or scheme)")
   endif()
-  if(_value MATCHES ":([0-9]+)$" AND (CMAKE_MATCH_1 LESS 1 OR CMAKE_MATCH_1 GREATER 65535))
-    message(FATAL_ERROR "${_var}='${_value}' has a port outside 1-65535")
+  if(_value MATCHES ":([0-9]+)$")
+    set(_port "${CMAKE_MATCH_1}")
+    if(_port LESS 1 OR _port GREATER 65535)
+      message(FATAL_ERROR "${_var}='${_value}' has a port outside 1-65535")
+    endif()
   endif()
 endforeach()
 
