@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
     std::printf(
         "\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn (PSS of the tree)\n",
         soakFetches);
-    for (const QString &mode : {QStringLiteral("full"), QStringLiteral("lite")}) {
+    for (const QString &mode : modes) {
         Probe probe(QStringList{mode} + hosts + QStringList{"--soak", QString::number(soakFetches)});
         if (!probe.waitForExit(20 * 60 * 1000)) {
             std::fprintf(stderr, "%s: the soak did not finish\n", qPrintable(mode));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <settings.h>
+
 #include <QStringList>
 
 namespace common {
@@ -8,5 +10,12 @@ class WebBrowser;
 
 // Writes a local page line by line into a blank document of the browser.
 void writeStartPage(WebBrowser &browser, const QStringList &lines);
+
+// The lines both editions' start pages open with, up to the body tag; only the
+// colours differ.
+QStringList startPageHead(const QString &textColour, const QString &background);
+
+// The hidden credits and the lines that close both start pages.
+QStringList startPageCredits(const Settings &settings);
 
 } // namespace common

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -37,66 +38,32 @@ constexpr Qt::WindowFlags dialogFrame = Qt::Window | Qt::CustomizeWindowHint | Q
 
 QStringList startPageLines(const Settings &settings)
 {
-    return {
-        QStringLiteral("<HTML>"),
-        QStringLiteral("<HEAD>"),
-        QStringLiteral("<TITLE>首页</TITLE>"),
-        QStringLiteral("  <STYLE TYPE='text/css'>"),
-        QStringLiteral("html {"),
-        QStringLiteral("　scrollbar-face-color:#000;"),
-        QStringLiteral("　scrollbar-highlight-color:#000;"),
-        QStringLiteral("　scrollbar-3dlight-color:#FFF;"),
-        QStringLiteral("　scrollbar-darkshadow-color:#999;"),
-        QStringLiteral("　scrollbar-Shadow-color:#FFF;"),
-        QStringLiteral("　scrollbar-arrow-color:#AAA;"),
-        QStringLiteral("　scrollbar-track-color:#888;"),
-        QStringLiteral("}"),
-        QStringLiteral("body{"),
-        QStringLiteral("    text-align: left;"),
-        QStringLiteral("    font-size: 13px;"),
-        QStringLiteral("    color: #000000;"),
-        QStringLiteral("    margin: 5px;"),
-        QStringLiteral("    padding: 0;"),
-        QStringLiteral("    background:#FFFFFF;"),
-        QStringLiteral("}"),
-        QStringLiteral("table{"),
-        QStringLiteral("    font-size: 13px;"),
-        QStringLiteral("}"),
-        QStringLiteral(" ul li{line-height: 150%;}"),
-        QStringLiteral("</style>"),
-        QStringLiteral("</HEAD>"),
-        QStringLiteral("<BODY scroll=no style='overflow:hidden;' >"),
-        QStringLiteral("<br/><br/>"),
-        QStringLiteral("<br/>"),
-        QStringLiteral(
-            "<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>"),
-        QStringLiteral("<h5>使用小提示</h5>"),
-        QStringLiteral("<ul>"),
-        QStringLiteral("<li><strong>点击下面任一按钮，等待片刻，即可出现最新地址。</strong></li>"),
-        QStringLiteral("<li></li>"),
-        QStringLiteral("<li></li>"),
-        QStringLiteral("<li>如果软件出错不能使用，请更新：</li>"),
-        QStringLiteral("<li><a href='http://") + settings.redirectHost1 +
-            QStringLiteral(
-                "/update.php?v=2.10' target=_blank><font color=black>点击这里：</font>快速更新！</a>"
-                "　<a href='http://") +
-            settings.releaseHost +
-            QStringLiteral("/releases' target=_blank><font color=black>下载页面一</font></a>"
-                           "　<a href='http://") +
-            settings.downloadHost +
-            QStringLiteral("/p/tesselvantor/downloads/list' target=_blank><font "
-                           "color=black>下载页面二</font></a></li>"),
-        QStringLiteral("</ul>"),
-        QStringLiteral("<span style='display:none'>"),
-        QStringLiteral("程序版本：Lumora社区最新地址发布器"),
-        QStringLiteral("程序作者：pelkor"),
-        QStringLiteral("联系邮箱：") + settings.contactEmail,
-        QStringLiteral("本程序采用") + settings.toolName + QStringLiteral(" 编写而成。"),
-        QStringLiteral("</span>"),
-        QStringLiteral("</td></tr>  </table>"),
-        QStringLiteral("</BODY>"),
-        QStringLiteral("</HTML>"),
-    };
+    return common::startPageHead(QStringLiteral("#000000"), QStringLiteral("#FFFFFF")) +
+           QStringList{
+               QStringLiteral("<BODY scroll=no style='overflow:hidden;' >"),
+               QStringLiteral("<br/><br/>"),
+               QStringLiteral("<br/>"),
+               QStringLiteral("<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   "
+                              "valign= 'middle '>"),
+               QStringLiteral("<h5>使用小提示</h5>"),
+               QStringLiteral("<ul>"),
+               QStringLiteral("<li><strong>点击下面任一按钮，等待片刻，即可出现最新地址。</strong></li>"),
+               QStringLiteral("<li></li>"),
+               QStringLiteral("<li></li>"),
+               QStringLiteral("<li>如果软件出错不能使用，请更新：</li>"),
+               QStringLiteral("<li><a href='http://") + settings.redirectHost1 +
+                   QStringLiteral(
+                       "/update.php?v=2.10' target=_blank><font color=black>点击这里：</font>快速更新！</a>"
+                       "　<a href='http://") +
+                   settings.releaseHost +
+                   QStringLiteral("/releases' target=_blank><font color=black>下载页面一</font></a>"
+                                  "　<a href='http://") +
+                   settings.downloadHost +
+                   QStringLiteral("/p/tesselvantor/downloads/list' target=_blank><font "
+                                  "color=black>下载页面二</font></a></li>"),
+               QStringLiteral("</ul>"),
+           } +
+           common::startPageCredits(settings);
 }
 
 Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
@@ -104,6 +71,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantor"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
     setFixedSize(common::twipsToPixels(5910), common::twipsToPixels(5535));
 
     createControls();

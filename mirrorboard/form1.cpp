@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -51,55 +52,21 @@ QFont songTi()
 
 QStringList startPageLines(const Settings &settings)
 {
-    return {
-        QStringLiteral("<HTML>"),
-        QStringLiteral("<HEAD>"),
-        QStringLiteral("<TITLE>首页</TITLE>"),
-        QStringLiteral("  <STYLE TYPE='text/css'>"),
-        QStringLiteral("html {"),
-        QStringLiteral("　scrollbar-face-color:#000;"),
-        QStringLiteral("　scrollbar-highlight-color:#000;"),
-        QStringLiteral("　scrollbar-3dlight-color:#FFF;"),
-        QStringLiteral("　scrollbar-darkshadow-color:#999;"),
-        QStringLiteral("　scrollbar-Shadow-color:#FFF;"),
-        QStringLiteral("　scrollbar-arrow-color:#AAA;"),
-        QStringLiteral("　scrollbar-track-color:#888;"),
-        QStringLiteral("}"),
-        QStringLiteral("body{"),
-        QStringLiteral("    text-align: left;"),
-        QStringLiteral("    font-size: 13px;"),
-        QStringLiteral("    color: #FFFFFF;"),
-        QStringLiteral("    margin: 5px;"),
-        QStringLiteral("    padding: 0;"),
-        QStringLiteral("    background:#111112;"),
-        QStringLiteral("}"),
-        QStringLiteral("table{"),
-        QStringLiteral("    font-size: 13px;"),
-        QStringLiteral("}"),
-        QStringLiteral(" ul li{line-height: 150%;}"),
-        QStringLiteral("</style>"),
-        QStringLiteral("</HEAD>"),
-        QStringLiteral("<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' "
-                       "ondragstart='return false' onselectstart ='return false' "
-                       "onselect='document.selection.empty()' oncopy='document.selection.empty()' "
-                       "onbeforecopy='return false' onmouseup='document.selection.empty()'>"),
-        QStringLiteral("<br/>"),
-        QStringLiteral("<br/><br/><br/><br/><br/><br/><br/>"),
-        QStringLiteral(
-            "<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   valign= 'middle '>"),
-        QStringLiteral("<ul>"),
-        QStringLiteral("<li>点击按钮，<strong>稍等片刻</strong>，即可出现最新地址</li>"),
-        QStringLiteral("</ul>"),
-        QStringLiteral("<span style='display:none'>"),
-        QStringLiteral("程序版本：Lumora社区最新地址发布器"),
-        QStringLiteral("程序作者：pelkor"),
-        QStringLiteral("联系邮箱：") + settings.contactEmail,
-        QStringLiteral("本程序采用") + settings.toolName + QStringLiteral(" 编写而成。"),
-        QStringLiteral("</span>"),
-        QStringLiteral("</td></tr>  </table>"),
-        QStringLiteral("</BODY>"),
-        QStringLiteral("</HTML>"),
-    };
+    return common::startPageHead(QStringLiteral("#FFFFFF"), QStringLiteral("#111112")) +
+           QStringList{
+               QStringLiteral("<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' "
+                              "ondragstart='return false' onselectstart ='return false' "
+                              "onselect='document.selection.empty()' oncopy='document.selection.empty()' "
+                              "onbeforecopy='return false' onmouseup='document.selection.empty()'>"),
+               QStringLiteral("<br/>"),
+               QStringLiteral("<br/><br/><br/><br/><br/><br/><br/>"),
+               QStringLiteral("<table   align= 'center' valign= 'middle '><tr><td   align= 'center '   "
+                              "valign= 'middle '>"),
+               QStringLiteral("<ul>"),
+               QStringLiteral("<li>点击按钮，<strong>稍等片刻</strong>，即可出现最新地址</li>"),
+               QStringLiteral("</ul>"),
+           } +
+           common::startPageCredits(settings);
 }
 
 QRegion windowRegion(const QSize &size, qreal devicePixelRatio)
@@ -115,6 +82,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantor"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
     QPalette surface = palette();
     surface.setColor(QPalette::Window, Qt::black);
     setPalette(surface);

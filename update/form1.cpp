@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,6 +67,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("程序更新"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/update-48.png")));
     setFixedSize(pixels(4785), pixels(3615));
     setFont(windowFont());
 

@@ -1,3 +1,5 @@
+#include <testhelpers.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -5,18 +7,9 @@
 namespace {
 
 // Runs an X tool to its end and returns what it printed.
-QString x11(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000))
-        qWarning("%s did not finish", qPrintable(tool));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QSize clientSize(const QString &window)
 {
-    const QString info = x11("xwininfo", {"-id", window});
+    const QString info = runTool("xwininfo", {"-id", window});
     const QRegularExpression width(QStringLiteral(R"(Width: (\d+))"));
     const QRegularExpression height(QStringLiteral(R"(Height: (\d+))"));
     return QSize(width.match(info).captured(1).toInt(), height.match(info).captured(1).toInt());
@@ -45,9 +38,9 @@ void TestLiteProgram::init()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(LITE_PROGRAM), {});
     QVERIFY(program.waitForStarted());
-    window =
-        x11("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())})
-            .section(QLatin1Char('\n'), 0, 0);
+    window = runTool("xdotool",
+                     {"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId())})
+                 .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!window.isEmpty());
 }
 
@@ -61,14 +54,14 @@ void TestLiteProgram::cleanup()
 
 void TestLiteProgram::windowIsAFixedDialog()
 {
-    QCOMPARE(x11("xdotool", {"getwindowname", window}).trimmed(), "Vantor");
+    QCOMPARE(runTool("xdotool", {"getwindowname", window}).trimmed(), "Vantor");
     QCOMPARE(clientSize(window), QSize(394, 369));
 
-    const QString hints = x11("xprop", {"-id", window, "WM_NORMAL_HINTS"});
+    const QString hints = runTool("xprop", {"-id", window, "WM_NORMAL_HINTS"});
     QVERIFY2(hints.contains("minimum size: 394 by 369"), qPrintable(hints));
     QVERIFY2(hints.contains("maximum size: 394 by 369"), qPrintable(hints));
 
-    const QString actions = x11("xprop", {"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
+    const QString actions = runTool("xprop", {"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
     QVERIFY2(actions.contains("_NET_WM_ACTION_MINIMIZE"), qPrintable(actions));
     QVERIFY2(actions.contains("_NET_WM_ACTION_CLOSE"), qPrintable(actions));
     QVERIFY2(!actions.contains("_NET_WM_ACTION_MAXIMIZE"), qPrintable(actions));
@@ -77,17 +70,17 @@ void TestLiteProgram::windowIsAFixedDialog()
 
 void TestLiteProgram::resizeIsRefused()
 {
-    x11("xdotool", {"windowsize", window, "600", "500"});
+    runTool("xdotool", {"windowsize", window, "600", "500"});
     // The window manager handles requests in order: once the later move has
     // taken effect, the resize has been dealt with too.
-    x11("xdotool", {"windowmove", "--sync", window, "40", "50"});
+    runTool("xdotool", {"windowmove", "--sync", window, "40", "50"});
     QCOMPARE(clientSize(window), QSize(394, 369));
 }
 
 void TestLiteProgram::closingEndsTheProgram()
 {
     // The window manager's Alt+F4 asks the window to close (WM_DELETE_WINDOW).
-    x11("xdotool", {"windowactivate", "--sync", window, "key", "alt+F4"});
+    runTool("xdotool", {"windowactivate", "--sync", window, "key", "alt+F4"});
     QVERIFY(program.waitForFinished(15000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -1,4 +1,5 @@
 #include <loopbackserver.h>
+#include <testhelpers.h>
 
 #include <QProcess>
 #include <QTest>
@@ -9,18 +10,7 @@ class TestFullProgram : public QObject
     Q_OBJECT
 private slots:
     void closeWhileLoadingEndsAtOnce();
-
-private:
-    static QString xdotool(const QStringList &arguments);
 };
-
-QString TestFullProgram::xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(15000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
 
 void TestFullProgram::closeWhileLoadingEndsAtOnce()
 {
@@ -31,22 +21,16 @@ void TestFullProgram::closeWhileLoadingEndsAtOnce()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(MIRRORBOARD_BINARY), {});
     QVERIFY(program.waitForStarted());
-    QString window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            window = xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                         .section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        20000));
-    QCOMPARE(xdotool({"getwindowname", window}), QStringLiteral("Vantor"));
+    const QString window = waitForWindowOf(program.processId());
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(runTool("xdotool", {"getwindowname", window}), QStringLiteral("Vantor"));
     QTest::qWait(2000);
 
-    xdotool({"mousemove", "--window", window, "235", "345", "click", "1"});
+    runTool("xdotool", {"mousemove", "--window", window, "235", "345", "click", "1"});
     QVERIFY(host1.waitForRequests(1));
     QCOMPARE(host1.requests().first().path(), "/redir.php");
 
-    xdotool({"mousemove", "--window", window, "400", "26", "click", "1"});
+    runTool("xdotool", {"mousemove", "--window", window, "400", "26", "click", "1"});
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

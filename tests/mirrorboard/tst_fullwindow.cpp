@@ -20,23 +20,14 @@ using mirrorboard::VbLabel;
 
 namespace {
 
-QString x11(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        qWarning("%s did not finish", qPrintable(program));
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 QString windowProperty(WId window, const char *name)
 {
-    return x11("xprop", {"-id", QString::number(window), QLatin1String(name)});
+    return runTool("xprop", {"-id", QString::number(window), QLatin1String(name)});
 }
 
 void xdotool(const QStringList &arguments)
 {
-    x11("xdotool", arguments);
+    runTool("xdotool", arguments);
     QTest::qWait(150);
 }
 
@@ -122,7 +113,7 @@ QPoint TestFullWindow::globalPoint(const QString &where) const
 void TestFullWindow::shapedBeforeFirstMapped()
 {
     const WId window = form->winId();
-    QVERIFY(x11("xwininfo", {"-id", QString::number(window)}).contains("IsUnMapped"));
+    QVERIFY(runTool("xwininfo", {"-id", QString::number(window)}).contains("IsUnMapped"));
     QVERIFY2(windowProperty(window, "_NET_WM_WINDOW_OPACITY").contains(opacityValue),
              qPrintable(windowProperty(window, "_NET_WM_WINDOW_OPACITY")));
     QCOMPARE(form->mask(), mirrorboard::windowRegion(QSize(469, 438), form->devicePixelRatioF()));

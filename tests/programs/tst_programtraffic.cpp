@@ -1,4 +1,5 @@
 #include <loopbackserver.h>
+#include <testhelpers.h>
 
 #include <QDirIterator>
 #include <QProcess>
@@ -8,14 +9,6 @@
 #include <memory>
 
 namespace {
-
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(15000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
 
 QStringList filesBelow(const QString &folder)
 {
@@ -79,27 +72,21 @@ void TestProgramTraffic::wholeRun()
     program.start(binary, {});
     QVERIFY(program.waitForStarted());
 
-    QString window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            window = xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                         .section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        20000));
+    const QString window = waitForWindowOf(program.processId());
+    QVERIFY(!window.isEmpty());
     QTest::qWait(2000);
 
     for (int i = 0; i < 3; ++i) {
         const QPoint at = fetchControls[i];
-        xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click",
-                 "1"});
+        runTool("xdotool", {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()),
+                            "click", "1"});
         QVERIFY2(hosts[i]->waitForRequests(1),
                  qPrintable(QStringLiteral("no request on channel %1").arg(i + 1)));
         QTest::qWait(1500);
     }
     QStringList closeCommand = close;
     closeCommand.replaceInStrings("%1", window);
-    xdotool(closeCommand);
+    runTool("xdotool", closeCommand);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Stands in for the desktop: records what would have been opened.
@@ -16,3 +17,9 @@ public:
 
 // A loopback host:port nobody listens on, so that connecting to it is refused.
 QString refusingHost();
+
+// Runs a tool of the X server's (xdotool, xprop, xwininfo) and returns what it printed, trimmed.
+QString runTool(const QString &program, const QStringList &arguments);
+
+// Waits until a process shows a window and returns its id, or nothing.
+QString waitForWindowOf(qint64 pid, int timeoutMs = 20000);

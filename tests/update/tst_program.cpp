@@ -2,6 +2,7 @@
 // it only through the X server.
 
 #include <settings.h>
+#include <testhelpers.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,6 @@
 namespace {
 
 const int startTimeout = 20000;
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 QStringList addresses()
 {
@@ -133,16 +123,16 @@ void TestUpdateProgram::start(Handler handler)
     const QStringList windows = visibleWindows();
     QCOMPARE(windows.size(), 1);
     window_ = windows.first();
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
-    QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), window_);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
+    QTRY_COMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), window_);
 }
 
 void TestUpdateProgram::click(const QString &button)
 {
     const QPoint at = buttons.value(button);
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("mousemove"), QStringLiteral("--window"), window_, QString::number(at.x()),
-         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), window_, QString::number(at.x()),
+             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void TestUpdateProgram::act(const QStringList &steps)
@@ -153,10 +143,10 @@ void TestUpdateProgram::act(const QStringList &steps)
         if (step.startsWith(QLatin1String("click:")))
             click(step.mid(6));
         else if (step.startsWith(QLatin1String("type:")))
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), step.mid(5)});
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), step.mid(5)});
         else
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), step});
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), step});
     }
 }
 
@@ -171,17 +161,17 @@ QStringList TestUpdateProgram::handlerCalls() const
 Geometry TestUpdateProgram::geometry() const
 {
     Geometry g;
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window_});
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window_});
     auto number = [&](const char *label) {
         const QRegularExpression re(QLatin1String(label) + QStringLiteral(":\\s*(-?\\d+)"));
         return re.match(info).captured(1).toInt();
     };
     g.client = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
                      number("Height"));
-    const QStringList extents =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("_NET_FRAME_EXTENTS")})
-            .section(QLatin1Char('='), 1)
-            .split(QLatin1Char(','));
+    const QStringList extents = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window_,
+                                                                  QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','));
     if (extents.size() == 4) {
         g.frameRight = extents.at(1).trimmed().toInt();
         g.frameTop = extents.at(2).trimmed().toInt();
@@ -191,8 +181,9 @@ Geometry TestUpdateProgram::geometry() const
 
 QStringList TestUpdateProgram::visibleWindows() const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(update_->processId())})
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(update_->processId())})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -202,10 +193,10 @@ void TestUpdateProgram::windowAsDesigned()
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
              QStringLiteral("程序更新"));
 
-    const QString root = run(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QString root = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
     const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
     const QRegularExpressionMatch screen = size.match(root);
     QVERIFY(screen.hasMatch());
@@ -216,7 +207,7 @@ void TestUpdateProgram::windowAsDesigned()
     QVERIFY(qAbs(2 * client.y() + client.height() - screen.captured(2).toInt()) <= 1);
 
     const QString hints =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("WM_NORMAL_HINTS")});
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("WM_NORMAL_HINTS")});
     QVERIFY2(hints.contains(QLatin1String("minimum size: 319 by 241")), qPrintable(hints));
     QVERIFY2(hints.contains(QLatin1String("maximum size: 319 by 241")), qPrintable(hints));
 
@@ -224,7 +215,7 @@ void TestUpdateProgram::windowAsDesigned()
     // decoration bits 0x20 and 0x40); resizing and maximising are refused
     // by the window manager as well.
     const QStringList motif =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("_MOTIF_WM_HINTS")})
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("_MOTIF_WM_HINTS")})
             .section(QLatin1Char('='), 1)
             .split(QLatin1Char(','));
     QCOMPARE(motif.size(), 5);
@@ -232,8 +223,8 @@ void TestUpdateProgram::windowAsDesigned()
     const uint decorations = motif.at(2).trimmed().toUInt(&ok, 16);
     QVERIFY(ok);
     QCOMPARE(decorations & 0x60u, 0u);
-    const QString actions = run(QStringLiteral("xprop"),
-                                {QStringLiteral("-id"), window_, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    const QString actions = runTool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
     QVERIFY2(actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE")), qPrintable(actions));
     QVERIFY2(!actions.contains(QLatin1String("_NET_WM_ACTION_MAXIMIZE")), qPrintable(actions));
@@ -309,7 +300,7 @@ void TestUpdateProgram::failingOpenChangesNothing()
 
     QCOMPARE(update_->state(), QProcess::Running);
     QCOMPARE(visibleWindows(), QStringList{window_});
-    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
              QStringLiteral("程序更新"));
     QCOMPARE(geometry().client, before.client);
 
@@ -342,9 +333,9 @@ void TestUpdateProgram::endsWithStatusZero()
         // The close box is the rightmost button of the title bar.
         const Geometry g = geometry();
         const QPoint box(g.client.right() + g.frameRight - g.frameTop / 2, g.client.top() - g.frameTop / 2);
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
     } else {
         act({how});
     }

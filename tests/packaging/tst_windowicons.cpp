@@ -1,0 +1,83 @@
+// Each program's window carries its own icon, the 48 x 48 picture with 256
+// colours that its executable and its menu entry show too.
+#include <mirrorboard-lite/form1.h>
+#include <mirrorboard/form1.h>
+#include <update/form1.h>
+
+#include <testhelpers.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QWidget> makeForm(const QString &program, shell::Desktop &desktop)
+{
+    // Nothing listens on any host: a form that reached out would only fail.
+    const QString host = refusingHost();
+    const Settings settings{
+        host, host, host, host, host, QStringLiteral("tester@example.org"), QStringLiteral("TestTool")};
+    if (program == QLatin1String("mirrorboard"))
+        return std::make_unique<mirrorboard::Form1>(settings, desktop);
+    if (program == QLatin1String("mirrorboard-lite"))
+        return std::make_unique<lite::Form1>(settings, desktop);
+    return std::make_unique<update::Form1>(settings, desktop);
+}
+
+QImage premultiplied(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+class TestWindowIcons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowIcon_data();
+    void windowIcon();
+};
+
+void TestWindowIcons::windowIcon_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("picture");
+
+    QTest::newRow("mirrorboard") << "mirrorboard" << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
+    QTest::newRow("mirrorboard-lite") << "mirrorboard-lite" << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
+    QTest::newRow("update") << "update" << QStringLiteral(ICON_DIR "/update-48.png");
+}
+
+void TestWindowIcons::windowIcon()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, picture);
+
+    const QImage expected(picture);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(expected.size(), QSize(48, 48));
+    QCOMPARE(expected.format(), QImage::Format_Indexed8);
+
+    RecordingDesktop desktop;
+    const std::unique_ptr<QWidget> form = makeForm(program, desktop);
+    // Set on the form itself, not inherited from the application.
+    QVERIFY(form->testAttribute(Qt::WA_SetWindowIcon));
+    const QIcon icon = form->windowIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(48, 48)});
+    QCOMPARE(premultiplied(icon.pixmap(48, 48).toImage()), premultiplied(expected));
+
+    // What the window system is handed for the title bar and the task bar.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(premultiplied(form->windowHandle()->icon().pixmap(48, 48).toImage()), premultiplied(expected));
+}
+
+QTEST_MAIN(TestWindowIcons)
+#include "tst_windowicons.moc"
