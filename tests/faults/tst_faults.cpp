@@ -155,6 +155,9 @@ void TestFaults::scenario_data()
     } editions[] = {{"full", &fullEdition}, {"lite", &liteEdition}};
 
     for (const auto &edition : editions) {
+        // Each edition's scenarios run as a test of their own, side by side.
+        if (qstrcmp(edition.name, FAULTS_EDITION) != 0)
+            continue;
         for (const auto &s : scenarios)
             QTest::addRow("%s: %s", edition.name, s.name)
                 << edition.factory << s.reply << QString::fromLatin1(s.special) << s.succeeds;
