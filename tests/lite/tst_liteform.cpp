@@ -419,13 +419,7 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
     QMessageBox::Icon icon = QMessageBox::Critical;
     QMessageBox::StandardButtons offered;
     QString statusBehindBox;
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
+    MessageBoxCloser closer(MessageBoxCloser::By::Ok, [&](QMessageBox *box) {
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
@@ -433,9 +427,7 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
         if (!QTest::qWaitFor([&] { return status() == complete; }, 20000))
             qWarning("the status line did not reach the complete text behind the box");
         statusBehindBox = status();
-        box->button(QMessageBox::Ok)->click();
     });
-    poll.start();
     QLabel *statusLine = form->findChild<QLabel *>("Label1");
 
     QTest::mouseClick(statusLine, Qt::RightButton);
@@ -443,7 +435,6 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
 
     press("CommandGet");
     QTest::mouseClick(statusLine, Qt::LeftButton);
-    poll.stop();
     QCOMPARE(text, QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
                                   "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
     QCOMPARE(title, QStringLiteral("Lumora最新地址发布器 Lite"));

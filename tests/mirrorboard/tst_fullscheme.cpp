@@ -213,24 +213,14 @@ void TestFullScheme::messageBoxes()
 
     BoxSeen seen;
     QList<QUrl> openedWhileShown{QUrl("not-yet:")};
-    QTimer poll;
-    poll.setInterval(20);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
+    const auto by = closeBy == "ok"       ? MessageBoxCloser::By::Ok
+                    : closeBy == "escape" ? MessageBoxCloser::By::Escape
+                                          : MessageBoxCloser::By::CloseBox;
+    MessageBoxCloser closer(by, [&](QMessageBox *box) {
         seen = {box->windowTitle(), box->text(), box->buttons().size() == 1 && box->button(QMessageBox::Ok),
                 box->icon() == QMessageBox::NoIcon, box->windowModality() == Qt::ApplicationModal};
         openedWhileShown = desktop->opened;
-        if (closeBy == "ok")
-            box->button(QMessageBox::Ok)->click();
-        else if (closeBy == "escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->close();
     });
-    poll.start();
     QTest::mouseClick(form->findChild<VbLabel *>(link), button);
 
     QCOMPARE(seen.title, QStringLiteral("Lumora社区最新地址发布器"));

@@ -1,6 +1,9 @@
 #include "testhelpers.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -41,4 +44,23 @@ QString waitForWindowOf(qint64 pid, int timeoutMs)
     if (!shown)
         qWarning("process %lld showed no window", pid);
     return window;
+}
+
+MessageBoxCloser::MessageBoxCloser(By by, std::function<void(QMessageBox *)> inspect)
+{
+    poll_.setInterval(20);
+    connect(&poll_, &QTimer::timeout, this, [this, by, inspect = std::move(inspect)] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll_.stop();
+        inspect(box);
+        if (by == By::Ok)
+            box->button(QMessageBox::Ok)->click();
+        else if (by == By::Escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->close();
+    });
+    poll_.start();
 }

@@ -3,9 +3,15 @@
 #include <shellopen.h>
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
+
+class QMessageBox;
 
 // Stands in for the desktop: records what would have been opened.
 class RecordingDesktop final : public shell::Desktop
@@ -23,3 +29,16 @@ QString runTool(const QString &program, const QStringList &arguments);
 
 // Waits until a process shows a window and returns its id, or nothing.
 QString waitForWindowOf(qint64 pid, int timeoutMs = 20000);
+
+// Waits in the background for the next modal message box, lets the test look
+// at it, then closes it the way the user would.
+class MessageBoxCloser final : public QObject
+{
+public:
+    enum class By { Ok, Escape, CloseBox };
+
+    MessageBoxCloser(By by, std::function<void(QMessageBox *)> inspect);
+
+private:
+    QTimer poll_;
+};
