@@ -4,13 +4,17 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -29,6 +33,12 @@ bool isShowableScheme(const QString &scheme)
     return schemes.contains(scheme);
 }
 
+// Error pages are the engine's own, shown in place of a document that did not come.
+bool isErrorPage(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("chrome-error");
+}
+
 } // namespace
 
 void keepEngineOffDisk()
@@ -41,8 +51,21 @@ class WebBrowser::Page final : public QWebEnginePage
 {
 public:
     Page(QWebEngineProfile *profile, WebBrowser *browser)
-        : QWebEnginePage(profile, browser), browser_(browser)
+        : QWebEnginePage(profile, browser)
+        , browser_(browser)
+        , arrivalMark_(QString::number(QRandomGenerator::system()->generate64(), 36) + QLatin1Char(' '))
     {
+        // The engine has no signal for "the main document has arrived"; a
+        // script of our own world runs as each main-frame document is created
+        // and says so. Pages cannot see that world, nor so the mark.
+        QWebEngineScript arrival;
+        arrival.setName(QStringLiteral("arrival"));
+        arrival.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        arrival.setWorldId(QWebEngineScript::ApplicationWorld);
+        arrival.setRunsOnSubFrames(false);
+        arrival.setSourceCode(QStringLiteral("console.debug('%1' + location.href);").arg(arrivalMark_));
+        scripts().insert(arrival);
+
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -81,9 +104,18 @@ protected:
     {
         return isShowableScheme(url.scheme());
     }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        if (message.startsWith(arrivalMark_))
+            browser_->onDocumentCreated(QUrl(message.mid(arrivalMark_.size())));
+        else
+            QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
 
 private:
     WebBrowser *browser_;
+    const QString arrivalMark_;
 };
 
 class WebBrowser::View final : public QWebEngineView
@@ -155,11 +187,16 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     layout->addWidget(view_);
     setFocusProxy(view_);
 
-    timeout_.setSingleShot(true);
-    timeout_.setInterval(defaultNavigationTimeout);
-    connect(&timeout_, &QTimer::timeout, this, &WebBrowser::onTimeout);
-    connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);
-    connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::onLoadFinished);
+    // Precise: a coarse timer may end a navigation a twentieth early.
+    for (QTimer *limit : {&answerTimeout_, &partsTimeout_}) {
+        limit->setSingleShot(true);
+        limit->setTimerType(Qt::PreciseTimer);
+    }
+    answerTimeout_.setInterval(defaultNavigationTimeout);
+    connect(&answerTimeout_, &QTimer::timeout, this, &WebBrowser::onAnswerTimeout);
+    partsTimeout_.setInterval(defaultPartsTimeout);
+    connect(&partsTimeout_, &QTimer::timeout, this, &WebBrowser::onPartsTimeout);
+    connect(page_, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
 }
 
 WebBrowser::~WebBrowser()
@@ -183,31 +220,24 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
             continue;
         request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
-    startNavigation();
+    beginNavigation();
     page_->load(request);
 }
 
-void WebBrowser::startNavigation()
+void WebBrowser::beginNavigation()
 {
     // Busy from the call on, not only once the engine reports the start.
-    loading_ = true;
-    started_ = false;
-    timeout_.start();
-}
-
-void WebBrowser::onTimeout()
-{
-    if (started_)
-        page_->triggerAction(QWebEnginePage::Stop);
-    else
-        onLoadFinished(false);
+    stage_ = Stage::Requested;
+    arrivedAsErrorPage_ = false;
+    partsTimeout_.stop();
+    answerTimeout_.start();
 }
 
 void WebBrowser::showWritten(HtmlDocument *document)
 {
     if (document != document_)
         return;
-    startNavigation();
+    beginNavigation();
     page_->setHtml(document->writtenText(), blankUrl);
 }
 
@@ -220,23 +250,79 @@ void WebBrowser::replaceDocument()
 
 void WebBrowser::onLoadStarted()
 {
-    loading_ = true;
-    started_ = true;
-    timeout_.start();
+    ownStopPending_ = false;
+    // A navigation the page began on its own (a link, a script).
+    if (stage_ == Stage::Idle)
+        beginNavigation();
 }
 
-void WebBrowser::onLoadFinished(bool ok)
+void WebBrowser::onDocumentCreated(const QUrl &url)
 {
-    if (!loading_)
+    // Late news of a navigation already given up on.
+    if (stage_ == Stage::Idle)
         return;
-    loading_ = false;
-    timeout_.stop();
-    // A written document becomes the one shown; any other load brings a new one.
+    ownStopPending_ = false;
+    stage_ = Stage::Arrived;
+    arrivedAsErrorPage_ = isErrorPage(url);
+    answerTimeout_.stop();
+    partsTimeout_.start();
+    // A written document becomes the one shown; any other brings a new one.
     if (!document_ || document_->shown_)
         replaceDocument();
     document_->shown_ = true;
     emit DownloadComplete();
-    emit DocumentComplete(ok);
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        onLoadStarted();
+        return;
+    }
+    if (stage_ == Stage::Idle)
+        return;
+    if (ownStopPending_ && info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+        ownStopPending_ = false;
+        return;
+    }
+    const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    if (stage_ == Stage::Requested) {
+        // Ended without a new document: a failure before any answer, a
+        // download, or a move within the document shown.
+        if (succeeded && document_ && !document_->shown_)
+            document_->shown_ = true;
+        emit DownloadComplete();
+    }
+    finish(succeeded && !arrivedAsErrorPage_);
+}
+
+void WebBrowser::onAnswerTimeout()
+{
+    stopLoading();
+    emit DownloadComplete();
+    finish(false);
+}
+
+void WebBrowser::onPartsTimeout()
+{
+    // The page the user came for is shown; only its parts are missing.
+    stopLoading();
+    finish(!arrivedAsErrorPage_);
+}
+
+void WebBrowser::stopLoading()
+{
+    // Not waited for: a renderer that is stuck may never answer.
+    ownStopPending_ = true;
+    page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebBrowser::finish(bool succeeded)
+{
+    stage_ = Stage::Idle;
+    answerTimeout_.stop();
+    partsTimeout_.stop();
+    emit DocumentComplete(succeeded);
 }
 
 } // namespace common

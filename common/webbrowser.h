@@ -3,11 +3,13 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 
@@ -55,11 +57,17 @@ private:
 // The embedded web browser both editions use. Pages are untrusted: it keeps no
 // cache, cookies or files, shows no dialog of the page's when silent, declines
 // downloads and permission requests, and sends only what pages ask for.
+//
+// A navigation ends in two stages, each raised once and in this order:
+// DownloadComplete when the main document has arrived and is shown (or the
+// navigation failed before it did), DocumentComplete when the page with all
+// its parts is complete (or the rest has been given up on).
 class WebBrowser final : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds defaultNavigationTimeout{30000};
+    static constexpr std::chrono::milliseconds defaultPartsTimeout{15000};
 
     WebBrowser(shell::Desktop &desktop, QWidget *parent = nullptr);
     ~WebBrowser() override;
@@ -73,12 +81,15 @@ public:
     bool Silent() const { return silent_; }
     void setSilent(bool silent) { silent_ = silent; }
 
-    bool Busy() const { return loading_; }
+    bool Busy() const { return stage_ != Stage::Idle; }
     HtmlDocument *Document() const { return document_; }
 
-    // A navigation still unanswered after this time is stopped and reported as
-    // a failed completion.
-    void setNavigationTimeout(std::chrono::milliseconds timeout) { timeout_.setInterval(timeout); }
+    // A navigation whose main document has not arrived within this time is
+    // stopped and reported as failed.
+    void setNavigationTimeout(std::chrono::milliseconds timeout) { answerTimeout_.setInterval(timeout); }
+    // Parts of a page still missing this long after its main document arrived
+    // are given up on; the page counts as complete.
+    void setPartsTimeout(std::chrono::milliseconds timeout) { partsTimeout_.setInterval(timeout); }
 
     QWebEnginePage *page() const { return page_; }
 
@@ -92,22 +103,31 @@ private:
     class Page;
     class View;
 
+    enum class Stage { Idle, Requested, Arrived };
+
     void showWritten(HtmlDocument *document);
     void replaceDocument();
-    void startNavigation();
-    void onTimeout();
+    void beginNavigation();
     void onLoadStarted();
-    void onLoadFinished(bool ok);
+    void onDocumentCreated(const QUrl &url);
+    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void onAnswerTimeout();
+    void onPartsTimeout();
+    void stopLoading();
+    void finish(bool succeeded);
 
     shell::Desktop &desktop_;
     QWebEngineProfile *profile_;
     QWebEnginePage *page_;
     View *view_;
     QPointer<HtmlDocument> document_;
-    QTimer timeout_;
+    QTimer answerTimeout_;
+    QTimer partsTimeout_;
+    Stage stage_ = Stage::Idle;
+    bool arrivedAsErrorPage_ = false;
+    // A stop of ours whose late report must not end the navigation after it.
+    bool ownStopPending_ = false;
     bool silent_ = false;
-    bool loading_ = false;
-    bool started_ = false;
 };
 
 } // namespace common

@@ -23,7 +23,40 @@ namespace {
 const QByteArray plainPage = "<html><head><title>plain</title></head><body style='height:100%'>"
                              "<p style='height:400px'>plain</p></body></html>";
 
+// Shortened limits of a navigation, and when each stage is due against them.
+constexpr auto answerLimit = 3000ms;
+constexpr auto partsLimit = 4000ms;
+
+enum class Due {
+    AtAnswer, // right after the server answered the main request
+    AtOnce,   // right after the first stage
+    AfterTwoSeconds,
+    AtPartsLimit,
+    AtAnswerLimit,
+};
+
+// Whether an event that came `elapsed` after its reference point is when it is due.
+bool cameWhenDue(Due due, qint64 elapsed)
+{
+    constexpr qint64 slack = 100;
+    constexpr qint64 lateness = 1500;
+    switch (due) {
+    case Due::AtAnswer:
+    case Due::AtOnce:
+        return elapsed < lateness;
+    case Due::AfterTwoSeconds:
+        return elapsed >= 2000 - slack && elapsed < partsLimit.count();
+    case Due::AtPartsLimit:
+        return elapsed >= partsLimit.count() - slack && elapsed < partsLimit.count() + lateness;
+    case Due::AtAnswerLimit:
+        return elapsed >= answerLimit.count() - slack && elapsed < answerLimit.count() + lateness;
+    }
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Due)
 
 class TestWebBrowser : public QObject
 {
@@ -41,6 +74,8 @@ private slots:
     void requestCarriesHeadersAndBypassesCache();
     void completion_data();
     void completion();
+    void twoStages_data();
+    void twoStages();
     void pageDialogsStaySilent();
     void linkClickOpensInDefaultBrowser();
     void scriptWindowsAreDropped();
@@ -200,6 +235,75 @@ void TestWebBrowser::completion()
     QCOMPARE(events, QList<QString>({"download", succeeded ? "document ok" : "document failed"}));
     QVERIFY(desktop->opened.isEmpty());
     QVERIFY(handedOver.isEmpty());
+}
+
+void TestWebBrowser::twoStages_data()
+{
+    QTest::addColumn<Reply>("main");
+    QTest::addColumn<Reply>("part");
+    QTest::addColumn<Due>("arrival");
+    QTest::addColumn<Due>("completion");
+    QTest::addColumn<bool>("succeeded");
+
+    const Reply never = Reply::of(Reply::Kind::NoAnswer);
+    Reply lateFrame = Reply::page("<p>frame</p>");
+    lateFrame.delay = 2000ms;
+    Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slowly</body></html>");
+    trickle.interval = 60ms;
+
+    QTest::newRow("fast page") << Reply::page(plainPage) << never << Due::AtAnswer << Due::AtOnce << true;
+    QTest::newRow("image that never answers")
+        << Reply::page("<html><body><p>addresses</p><img src='/part'></body></html>") << never
+        << Due::AtAnswer << Due::AtPartsLimit << true;
+    QTest::newRow("script in the head that never answers")
+        << Reply::page("<html><head><script src='/part'></script></head><body>addresses</body></html>")
+        << never << Due::AtAnswer << Due::AtPartsLimit << true;
+    QTest::newRow("frame that answers after 2 s")
+        << Reply::page("<html><body><p>addresses</p><iframe src='/part'></iframe></body></html>") << lateFrame
+        << Due::AtAnswer << Due::AfterTwoSeconds << true;
+    QTest::newRow("server that never answers")
+        << never << never << Due::AtAnswerLimit << Due::AtOnce << false;
+    QTest::newRow("HTTP 500") << Reply::page("<h1>broken</h1>", 500) << never << Due::AtAnswer << Due::AtOnce
+                              << false;
+    QTest::newRow("reset before any byte")
+        << Reply::of(Reply::Kind::Reset) << never << Due::AtAnswer << Due::AtOnce << false;
+    QTest::newRow("trickled body") << trickle << never << Due::AtAnswer << Due::AfterTwoSeconds << true;
+}
+
+void TestWebBrowser::twoStages()
+{
+    QFETCH(Reply, main);
+    QFETCH(Reply, part);
+    QFETCH(Due, arrival);
+    QFETCH(Due, completion);
+    QFETCH(bool, succeeded);
+    server->route("/p", main);
+    server->route("/part", part);
+    browser->setNavigationTimeout(answerLimit);
+    browser->setPartsTimeout(partsLimit);
+
+    QStringList events;
+    qint64 downloadAt = -1;
+    qint64 documentAt = -1;
+    connect(browser, &WebBrowser::DownloadComplete, this, [&] {
+        events << "download";
+        downloadAt = server->elapsed();
+    });
+    connect(browser, &WebBrowser::DocumentComplete, this, [&](bool ok) {
+        events << (ok ? "document ok" : "document failed");
+        documentAt = server->elapsed();
+    });
+    browser->Navigate(QStringLiteral("http://%1/p").arg(server->host()));
+    QTRY_VERIFY_WITH_TIMEOUT(documentAt >= 0, 20000);
+    QTest::qWait(500);
+
+    QCOMPARE(events, QStringList({"download", succeeded ? "document ok" : "document failed"}));
+    QCOMPARE(browser->Busy(), false);
+    const qint64 answeredAt = server->requestsFor("/p").first().arrivedMsecs;
+    QVERIFY2(cameWhenDue(arrival, downloadAt - answeredAt),
+             qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
+    QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
+             qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
 }
 
 void TestWebBrowser::pageDialogsStaySilent()

@@ -127,7 +127,8 @@ void TestFaults::scenario_data()
     } scenarios[] = {
         {"connection refused", Reply(), "refused", false},
         {"no answer at all", Reply::of(Reply::Kind::NoAnswer), "", false},
-        {"a body that trickles", trickle, "", false},
+        // Shown as it arrives: what is still missing at the limit is given up.
+        {"a body that trickles", trickle, "", true},
         {"reset mid-body", Reply::of(Reply::Kind::ResetMidBody, QByteArray(300000, 'r')), "", false},
         {"garbage bytes", Reply::page(garbage), "", true},
         {"a 20 MB page", Reply::page("<html><body>" + QByteArray(20 << 20, 'm') + "</body></html>"), "",
@@ -185,8 +186,10 @@ void TestFaults::scenario()
     Edition e = edition(settings, desktop);
     auto browser = [&] { return e.form->findChild<common::WebBrowser *>("WebBrowser1"); };
     // Only a reply that never comes, or never ends, waits the time-out out.
-    if (reply.kind == Reply::Kind::NoAnswer || reply.kind == Reply::Kind::Trickle)
+    if (reply.kind == Reply::Kind::NoAnswer)
         browser()->setNavigationTimeout(4s);
+    if (reply.kind == Reply::Kind::Trickle)
+        browser()->setPartsTimeout(4s);
     e.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
     QVERIFY(QTest::qWaitFor([&] { return e.status() == e.complete; }, 20000));

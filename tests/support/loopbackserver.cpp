@@ -119,12 +119,28 @@ void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     const auto route = routes_.constFind(request.path());
     const Reply reply =
         route != routes_.constEnd() ? *route : Reply::page("<html><body>not found</body></html>", 404);
+    if (reply.delay.count() > 0)
+        QTimer::singleShot(reply.delay, socket, [socket, reply] { send(socket, reply); });
+    else
+        send(socket, reply);
+}
 
+void LoopbackServer::send(QTcpSocket *socket, const Reply &reply)
+{
+    // A zero linger turns a close into a reset.
+    const auto reset = [socket] {
+        const linger zero{1, 0};
+        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &zero, sizeof zero);
+        socket->abort();
+    };
     switch (reply.kind) {
     case Reply::Kind::NoAnswer:
         return;
     case Reply::Kind::Close:
         socket->disconnectFromHost();
+        return;
+    case Reply::Kind::Reset:
+        reset();
         return;
     default:
         break;
@@ -141,10 +157,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const RecordedRequest &request)
     case Reply::Kind::ResetMidBody: {
         socket->write(reply.body.left(reply.body.size() / 2));
         socket->flush();
-        // A zero linger turns the close into a reset.
-        const linger reset{1, 0};
-        setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        socket->abort();
+        reset();
         return;
     }
     case Reply::Kind::Trickle: {

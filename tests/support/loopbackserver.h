@@ -22,6 +22,7 @@ struct Reply
         Close,        // closes the connection without a word
         ResetMidBody, // half the body, then a reset
         Trickle,      // headers, then the body one byte at a time
+        Reset,        // a reset before any byte
     };
 
     Kind kind = Kind::Page;
@@ -29,6 +30,8 @@ struct Reply
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "text/html; charset=utf-8"}};
     std::chrono::milliseconds interval{1000};
+    // How long the server waits before it answers.
+    std::chrono::milliseconds delay{0};
 
     static Reply page(const QByteArray &body, int status = 200);
     static Reply redirect(const QByteArray &location);
@@ -59,6 +62,8 @@ public:
 
     quint16 port() const;
     QString host() const;
+    // The clock that arrival times are read from.
+    qint64 elapsed() const { return clock_.elapsed(); }
 
     void route(const QByteArray &path, const Reply &reply) { routes_.insert(path, reply); }
     QList<RecordedRequest> requests() const { return requests_; }
@@ -73,6 +78,7 @@ private:
     void onConnection();
     void onReadable(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const RecordedRequest &request);
+    static void send(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *server_;
     QHash<QByteArray, Reply> routes_;
