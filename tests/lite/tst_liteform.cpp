@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // The lite start page as the user is meant to get it, line for line; HOST1 is
@@ -86,6 +88,30 @@ const QString failed = QStringLiteral("Lumora最新地址发布器 2.10    最�
 const QByteArray liteAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Lite;)";
 const QByteArray addressPage = "<html><head><title>latest</title></head><body>latest addresses</body></html>";
+// An address page whose picture never comes.
+const QByteArray pageWithHeldImage =
+    "<html><head><title>latest</title></head><body style='height:100%'>"
+    "<p style='height:300px'>latest addresses</p><img src='/held'></body></html>";
+
+// Records the text a label had each time it was painted.
+class PaintedTexts final : public QObject
+{
+public:
+    explicit PaintedTexts(QLabel *label) : label_(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == label_ && event->type() == QEvent::Paint &&
+            (texts.isEmpty() || texts.last() != label_->text()))
+            texts.append(label_->text());
+        return false;
+    }
+
+private:
+    QLabel *label_;
+};
 
 // The setting each row of linkLineFollowsHostSettings changes, by index.
 QString Settings::*const hostFields[] = {&Settings::redirectHost1, &Settings::releaseHost,
@@ -107,6 +133,8 @@ private slots:
     void fetchSendsOneRequest();
     void failedFetchIsReported_data();
     void failedFetchIsReported();
+    void partsStillLoadingShowTheLoadingContentText();
+    void guardMovesWhenTheDocumentArrives();
     void pressWhileLoadingSendsAnotherRequest_data();
     void pressWhileLoadingSendsAnotherRequest();
     void focusAtActivationAndTabOrder();
@@ -125,6 +153,7 @@ private:
     QString status() const { return form->findChild<QLabel *>("Label1")->text(); }
     bool waitForStatus(const QString &text) const;
     void press(const QString &name);
+    void pressWithHeldImage();
     bool keptAbove() const;
 
     std::unique_ptr<LoopbackServer> servers[3];
@@ -324,6 +353,44 @@ void TestLiteForm::failedFetchIsReported()
     press("CommandGet3");
     QVERIFY(waitForStatus(complete));
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+}
+
+void TestLiteForm::pressWithHeldImage()
+{
+    servers[0]->route("/redir.php", Reply::page(pageWithHeldImage));
+    servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    browser()->setPartsTimeout(3s);
+    press("CommandGet");
+    QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, 10000);
+    QCOMPARE(browser()->Busy(), true);
+}
+
+void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
+{
+    PaintedTexts painted(form->findChild<QLabel *>("Label1"));
+    pressWithHeldImage();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(painted.texts.last(), loadingContent, 2000);
+    QCOMPARE(browser()->Busy(), true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.texts.last(), complete, 2000);
+    QCOMPARE(painted.texts.mid(painted.texts.indexOf(loadingContent)),
+             (QStringList{loadingContent, complete}));
+    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+}
+
+void TestLiteForm::guardMovesWhenTheDocumentArrives()
+{
+    pressWithHeldImage();
+    if (QTest::currentTestFailed())
+        return;
+    QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+    QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::qWait(1000);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(browser()->Busy(), true);
 }
 
 void TestLiteForm::pressWhileLoadingSendsAnotherRequest_data()

@@ -92,6 +92,7 @@ private slots:
     void fetchSendsOneRequest();
     void failedFetchIsReported_data();
     void failedFetchIsReported();
+    void pageWithMissingPartIsComplete();
     void hiddenButtonsSendNothing_data();
     void hiddenButtonsSendNothing();
     void fetchedPageRefusesContextMenu();
@@ -250,6 +251,26 @@ void TestFullForm::failedFetchIsReported()
     QTest::mouseClick(label("command3"), Qt::LeftButton);
     QVERIFY(waitForTitle(complete));
     QCOMPARE(servers[2]->requests().size(), 1);
+}
+
+void TestFullForm::pageWithMissingPartIsComplete()
+{
+    servers[0]->route("/redir.php",
+                      Reply::page("<html><head><title>latest</title></head><body>latest addresses"
+                                  "<img src='/held'></body></html>"));
+    servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    browser()->setPartsTimeout(2s);
+    QStringList titlesAtCompletion;
+    connect(browser(), &common::WebBrowser::DocumentComplete, form.get(),
+            [&] { titlesAtCompletion.append(title()); });
+
+    QTest::mouseClick(label("command1"), Qt::LeftButton);
+    QCOMPARE(title(), loadingTitle);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), 10000);
+    QCOMPARE(browser()->Busy(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, 10000);
+    verifyResting();
+    QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
 }
 
 void TestFullForm::hiddenButtonsSendNothing_data()
