@@ -1,4 +1,4 @@
-#include <testhelpers.h>
+#include "tests/support/testhelpers.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include <loopbackserver.h>
-#include <testhelpers.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "loopbackserver.h"
+#include "tests/support/loopbackserver.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 
-#include <form1.h>
-#include <shellopen.h>
-#include <testhelpers.h>
+#include "tests/support/testhelpers.h"
+#include "update/form1.h"
+#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
