@@ -498,4 +498,4 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
 }
 
 QTEST_MAIN(TestLiteForm)
-#include "tst_liteform.moc"
+#include "tst_form.moc"

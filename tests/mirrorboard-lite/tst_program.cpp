@@ -87,4 +87,4 @@ void TestLiteProgram::closingEndsTheProgram()
 }
 
 QTEST_GUILESS_MAIN(TestLiteProgram)
-#include "tst_liteprogram.moc"
+#include "tst_program.moc"

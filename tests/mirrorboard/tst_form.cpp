@@ -284,4 +284,4 @@ void TestFullForm::fetchedPageRefusesContextMenu()
 }
 
 QTEST_MAIN(TestFullForm)
-#include "tst_fullform.moc"
+#include "tst_form.moc"

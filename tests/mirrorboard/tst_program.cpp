@@ -37,4 +37,4 @@ void TestFullProgram::closeWhileLoadingEndsAtOnce()
 }
 
 QTEST_GUILESS_MAIN(TestFullProgram)
-#include "tst_fullprogram.moc"
+#include "tst_program.moc"

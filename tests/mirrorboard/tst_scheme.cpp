@@ -233,4 +233,4 @@ void TestFullScheme::messageBoxes()
 }
 
 QTEST_MAIN(TestFullScheme)
-#include "tst_fullscheme.moc"
+#include "tst_scheme.moc"

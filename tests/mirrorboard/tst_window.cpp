@@ -263,4 +263,4 @@ void TestFullWindow::windowRegionKeepsCornerInDevicePixels()
 }
 
 QTEST_MAIN(TestFullWindow)
-#include "tst_fullwindow.moc"
+#include "tst_window.moc"

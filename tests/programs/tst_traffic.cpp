@@ -99,4 +99,4 @@ void TestProgramTraffic::wholeRun()
 }
 
 QTEST_GUILESS_MAIN(TestProgramTraffic)
-#include "tst_programtraffic.moc"
+#include "tst_traffic.moc"

@@ -499,4 +499,4 @@ void TestForm1::exitClosesWindow()
 }
 
 QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+#include "tst_form.moc"
