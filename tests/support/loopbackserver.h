@@ -53,12 +53,18 @@ class LoopbackServer final : public QObject
 {
     Q_OBJECT
 public:
-    // Port 0 picks a free one.
+    // Port 0 picks a free one. A port it cannot take fails the running test
+    // with a message that names the port; callers of a fixed port return on
+    // QTest::currentTestFailed().
     explicit LoopbackServer(quint16 port = 0);
     ~LoopbackServer() override;
 
     quint16 port() const;
     QString host() const;
+    // "http://" + host() + path; path starts with "/".
+    QString url(const QString &path) const;
+    // Why the port could not be taken; empty while listening.
+    QString errorString() const { return error_; }
 
     void route(const QByteArray &path, const Reply &reply) { routes_.insert(path, reply); }
     QList<RecordedRequest> requests() const { return requests_; }
@@ -78,5 +84,6 @@ private:
     QHash<QByteArray, Reply> routes_;
     QList<RecordedRequest> requests_;
     QElapsedTimer clock_;
+    QString error_;
 };
 Q_DECLARE_METATYPE(Reply)
