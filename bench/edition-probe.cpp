@@ -2,14 +2,14 @@
 // would be and reporting when things happen. Driven by edition-timings over
 // standard input: "fetch" presses the first fetch control, "quit" ends.
 // Reports "<event> <monotonic microseconds>" lines on standard output.
-#include "proctree.h"
+#include "bench/proctree.h"
 
-#include <mirrorboard-lite/form1.h>
-#include <mirrorboard/form1.h>
+#include "mirrorboard-lite/form1.h"
+#include "mirrorboard/form1.h"
 
-#include <addressrequest.h>
-#include <shellopen.h>
-#include <webbrowser.h>
+#include "common/addressrequest.h"
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

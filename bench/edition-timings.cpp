@@ -3,10 +3,10 @@
 // and to fetched page complete, and the peak memory of the program with its
 // web engine processes. Then a soak of many fetches per edition, and a fresh
 // Chromium opening the same page, the user's alternative to the full edition.
-#include "proctree.h"
+#include "bench/proctree.h"
 
-#include <loopbackserver.h>
-#include <testhelpers.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "addressrequest.h"
+#include "common/addressrequest.h"
 
-#include "webbrowser.h"
+#include "common/webbrowser.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "contextmenuguard.h"
+#include "common/contextmenuguard.h"
 
-#include "webbrowser.h"
+#include "common/webbrowser.h"
 
 namespace common {
 

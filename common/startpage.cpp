@@ -1,6 +1,6 @@
-#include "startpage.h"
+#include "common/startpage.h"
 
-#include "webbrowser.h"
+#include "common/webbrowser.h"
 
 namespace common {
 

@@ -1,6 +1,6 @@
-#include "webbrowser.h"
+#include "common/webbrowser.h"
 
-#include <shellopen.h>
+#include "widgets/shellopen.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

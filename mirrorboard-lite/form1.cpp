@@ -1,11 +1,11 @@
-#include "form1.h"
+#include "mirrorboard-lite/form1.h"
 
-#include <addressrequest.h>
-#include <api.h>
-#include <msgbox.h>
-#include <startpage.h>
-#include <vbcolor.h>
-#include <webbrowser.h>
+#include "common/addressrequest.h"
+#include "common/startpage.h"
+#include "common/webbrowser.h"
+#include "widgets/keepontop.h"
+#include "widgets/layout.h"
+#include "widgets/msgbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ namespace lite {
 
 namespace {
 
-using common::place;
+using widgets::place;
 
 const QString programTitle = QStringLiteral("Lumora最新地址发布器 Lite");
 
@@ -72,7 +72,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
-    setFixedSize(common::twipsToPixels(5910), common::twipsToPixels(5535));
+    setFixedSize(widgets::twipsToPixels(5910), widgets::twipsToPixels(5535));
 
     createControls();
     Form_Load();
@@ -192,7 +192,7 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
 
 void Form1::Label1_Click()
 {
-    common::MsgBox(
+    widgets::MsgBox(
         this,
         QStringLiteral("Lumora社区最新地址发布器\r\n程序版本： 2.10   ( Beta & Lite )\r\nUpdate at "
                        "2011.08.15\r\n程序作者：pelkor\r\n联系邮箱：") +
@@ -203,9 +203,9 @@ void Form1::Label1_Click()
 void Form1::Check1_Click()
 {
     if (Check1->isChecked())
-        PinWindow(this);
+        api::PinWindow(this);
     else
-        UnpinWindow(this);
+        api::UnpinWindow(this);
 }
 
 } // namespace lite

@@ -1,7 +1,7 @@
-#include "form1.h"
+#include "mirrorboard-lite/form1.h"
 
-#include <shellopen.h>
-#include <webbrowser.h>
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
 #include <QApplication>
 

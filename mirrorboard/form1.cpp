@@ -1,14 +1,14 @@
-#include "form1.h"
+#include "mirrorboard/form1.h"
 
-#include "vbcontrols.h"
+#include "mirrorboard/vbcontrols.h"
 
-#include <addressrequest.h>
-#include <api.h>
-#include <msgbox.h>
-#include <shellopen.h>
-#include <startpage.h>
-#include <vbcolor.h>
-#include <webbrowser.h>
+#include "common/addressrequest.h"
+#include "common/startpage.h"
+#include "common/webbrowser.h"
+#include "widgets/keepontop.h"
+#include "widgets/layout.h"
+#include "widgets/msgbox.h"
+#include "widgets/shellopen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ namespace mirrorboard {
 
 namespace {
 
-using common::place;
+using widgets::place;
 
 const QString programTitle = QStringLiteral("Lumora社区最新地址发布器");
 
@@ -34,7 +34,7 @@ const QColor restingLinkText(64, 64, 64);
 
 QColor systemColor(std::uint32_t value)
 {
-    return common::vbColor(value, QApplication::palette());
+    return widgets::vbColor(value, QApplication::palette());
 }
 
 QFont songTi()
@@ -88,7 +88,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setPalette(surface);
     setAutoFillBackground(true);
     setMouseTracking(true);
-    setFixedSize(common::twipsToPixels(7035), common::twipsToPixels(6575));
+    setFixedSize(widgets::twipsToPixels(7035), widgets::twipsToPixels(6575));
 
     createControls();
     Form_Load();
@@ -98,9 +98,9 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
 
 void Form1::createControls()
 {
-    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
-    const QColor btnShadow = systemColor(common::vb::COLOR_BTNSHADOW);
-    const QColor highlight = systemColor(common::vb::COLOR_3DHIGHLIGHT);
+    const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
+    const QColor btnShadow = systemColor(widgets::vb::COLOR_BTNSHADOW);
+    const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
     const QFont font = songTi();
 
     // Bottom of the stacking order first: later siblings lie above earlier ones.
@@ -166,7 +166,7 @@ void Form1::createControls()
     Check1 =
         place(new QCheckBox(QStringLiteral("窗口保持在最前前面"), this), "Check1", 4545, 4635, 2055, 240);
     QPalette checkColours = Check1->palette();
-    checkColours.setColor(QPalette::WindowText, systemColor(common::vb::COLOR_APPWORKSPACE));
+    checkColours.setColor(QPalette::WindowText, systemColor(widgets::vb::COLOR_APPWORKSPACE));
     checkColours.setColor(QPalette::Window, Qt::black);
     Check1->setPalette(checkColours);
     Check1->setBackgroundRole(QPalette::Window);
@@ -206,7 +206,7 @@ void Form1::Form_Load()
 
     common::writeStartPage(*WebBrowser1, startPageLines(settings_));
 
-    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
+    const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
     Label5->setFillColor(btnFace);
     label6->setFillColor(btnFace);
     label7->setFillColor(btnFace);
@@ -237,8 +237,8 @@ void Form1::startWindowMove(short Button)
 
 void Form1::Form_MouseMove()
 {
-    const QColor highlight = systemColor(common::vb::COLOR_3DHIGHLIGHT);
-    const QColor btnFace = systemColor(common::vb::COLOR_BTNFACE);
+    const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
+    const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
     Label1->setForeColor(restingLinkText);
     Label2->setForeColor(restingLinkText);
     Label11->setForeColor(highlight);
@@ -306,20 +306,20 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
 
 void Form1::Label1_Click()
 {
-    common::MsgBox(this,
-                   programTitle +
-                       QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
-                                      "pelkor\r\n联系邮箱:") +
-                       settings_.contactEmail,
-                   programTitle);
+    widgets::MsgBox(this,
+                    programTitle +
+                        QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
+                                       "pelkor\r\n联系邮箱:") +
+                        settings_.contactEmail,
+                    programTitle);
 }
 
 void Form1::Label2_Click()
 {
-    common::MsgBox(this,
-                   QStringLiteral("下载地址：\r\n") + Text1->text() +
-                       QStringLiteral("\r\n\r\n请尽量下载最新版本！"),
-                   programTitle);
+    widgets::MsgBox(this,
+                    QStringLiteral("下载地址：\r\n") + Text1->text() +
+                        QStringLiteral("\r\n\r\n请尽量下载最新版本！"),
+                    programTitle);
     // The box shows the address as the text box holds it; the browser gets it
     // without the line break that ends it.
     shell::open(desktop_, Text1->text().trimmed());
@@ -339,9 +339,9 @@ void Form1::Label12_Click()
 void Form1::Check1_Click()
 {
     if (Check1->isChecked())
-        PinWindow(this);
+        api::PinWindow(this);
     else
-        UnpinWindow(this);
+        api::UnpinWindow(this);
 }
 
 } // namespace mirrorboard

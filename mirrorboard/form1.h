@@ -1,7 +1,7 @@
 #pragma once
 
-#include <contextmenuguard.h>
-#include <settings.h>
+#include "common/contextmenuguard.h"
+#include "config/settings.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "vbcontrols.h"
+#include "mirrorboard/vbcontrols.h"
 
-#include <vbcolor.h>
+#include "widgets/layout.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +37,7 @@ namespace {
 
 float toTwips(qreal pixels)
 {
-    return float(pixels * common::twipsPerPixel);
+    return float(pixels * widgets::twipsPerPixel);
 }
 
 } // namespace

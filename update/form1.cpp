@@ -1,6 +1,7 @@
-#include "form1.h"
+#include "update/form1.h"
 
-#include <shellopen.h>
+#include "widgets/layout.h"
+#include "widgets/shellopen.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -17,12 +18,7 @@ namespace update {
 
 namespace {
 
-// Layout is given in twips, 15 to a pixel, taken to the nearest pixel (15 being odd,
-// there are no halves to settle).
-int pixels(int twips)
-{
-    return (twips + 7) / 15;
-}
+using widgets::place;
 
 // The window system's default for a Chinese desktop: SimSun 9 pt, or the bitmap face
 // drawn after it where SimSun is missing. Its 12-pixel lines fit the notice in its box.
@@ -33,14 +29,6 @@ QFont windowFont()
                       QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei")});
     font.setPointSize(9);
     return font;
-}
-
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
-    return widget;
 }
 
 } // namespace
@@ -68,7 +56,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("程序更新"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/update-48.png")));
-    setFixedSize(pixels(4785), pixels(3615));
+    setFixedSize(widgets::twipsToPixels(4785), widgets::twipsToPixels(3615));
     setFont(windowFont());
 
     createControls(settings);

@@ -1,6 +1,6 @@
-#include "form1.h"
+#include "update/form1.h"
 
-#include <shellopen.h>
+#include "widgets/shellopen.h"
 
 #include <QApplication>
 

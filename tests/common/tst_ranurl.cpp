@@ -1,4 +1,4 @@
-#include <addressrequest.h>
+#include "common/addressrequest.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include <contextmenuguard.h>
-#include <shellopen.h>
-#include <startpage.h>
-#include <webbrowser.h>
+#include "common/contextmenuguard.h"
+#include "common/startpage.h"
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <pagescript.h>
-#include <testhelpers.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/testhelpers.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
-#include <mirrorboard-lite/form1.h>
-#include <mirrorboard/form1.h>
+#include "mirrorboard-lite/form1.h"
+#include "mirrorboard/form1.h"
 
-#include <shellopen.h>
-#include <webbrowser.h>
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <testhelpers.h>
-#include <testsettings.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

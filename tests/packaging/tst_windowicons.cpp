@@ -1,10 +1,10 @@
 // Each program's window carries its own icon, the 48 x 48 picture with 256
 // colours that its executable and its menu entry show too.
-#include <mirrorboard-lite/form1.h>
-#include <mirrorboard/form1.h>
-#include <update/form1.h>
+#include "mirrorboard-lite/form1.h"
+#include "mirrorboard/form1.h"
+#include "update/form1.h"
 
-#include <testhelpers.h>
+#include "tests/support/testhelpers.h"
 
 #include <QIcon>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "loopbackserver.h"
+#include "tests/support/loopbackserver.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -46,8 +46,12 @@ QList<QByteArray> RecordedRequest::values(const QByteArray &name) const
 LoopbackServer::LoopbackServer(quint16 port) : server_(new QTcpServer(this))
 {
     clock_.start();
-    if (!server_->listen(QHostAddress::LocalHost, port))
-        qFatal("loopback server: cannot listen: %s", qPrintable(server_->errorString()));
+    if (!server_->listen(QHostAddress::LocalHost, port)) {
+        error_ = QStringLiteral("loopback server: cannot listen on 127.0.0.1:%1: %2")
+                     .arg(port)
+                     .arg(server_->errorString());
+        QTest::qFail(qPrintable(error_), __FILE__, __LINE__);
+    }
     connect(server_, &QTcpServer::newConnection, this, &LoopbackServer::onConnection);
 }
 
@@ -61,6 +65,11 @@ quint16 LoopbackServer::port() const
 QString LoopbackServer::host() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString LoopbackServer::url(const QString &path) const
+{
+    return QStringLiteral("http://") + host() + path;
 }
 
 QList<RecordedRequest> LoopbackServer::requestsFor(const QByteArray &path) const

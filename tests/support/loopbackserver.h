@@ -56,7 +56,9 @@ class LoopbackServer final : public QObject
 {
     Q_OBJECT
 public:
-    // Port 0 picks a free one.
+    // Port 0 picks a free one. A port it cannot take fails the running test
+    // with a message that names the port; callers of a fixed port return on
+    // QTest::currentTestFailed().
     explicit LoopbackServer(quint16 port = 0);
     ~LoopbackServer() override;
 
@@ -64,6 +66,10 @@ public:
     QString host() const;
     // The clock that arrival times are read from.
     qint64 elapsed() const { return clock_.elapsed(); }
+    // "http://" + host() + path; path starts with "/".
+    QString url(const QString &path) const;
+    // Why the port could not be taken; empty while listening.
+    QString errorString() const { return error_; }
 
     void route(const QByteArray &path, const Reply &reply) { routes_.insert(path, reply); }
     QList<RecordedRequest> requests() const { return requests_; }
@@ -84,5 +90,6 @@ private:
     QHash<QByteArray, Reply> routes_;
     QList<RecordedRequest> requests_;
     QElapsedTimer clock_;
+    QString error_;
 };
 Q_DECLARE_METATYPE(Reply)

@@ -1,4 +1,4 @@
-#include "testhelpers.h"
+#include "tests/support/testhelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

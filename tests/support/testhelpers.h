@@ -1,6 +1,6 @@
 #pragma once
 
-#include <shellopen.h>
+#include "widgets/shellopen.h"
 
 #include <QList>
 #include <QObject>

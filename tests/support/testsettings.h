@@ -1,8 +1,8 @@
 #pragma once
 
-#include "loopbackserver.h"
+#include "tests/support/loopbackserver.h"
 
-#include <settings.h>
+#include "config/settings.h"
 
 // Settings whose three redirect hosts are three loopback servers, so that a
 // request shows by the server it reached which channel sent it.

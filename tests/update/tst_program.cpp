@@ -1,8 +1,8 @@
 // Runs the built updater as a user would, on the test's display, and acts on
 // it only through the X server.
 
-#include <settings.h>
-#include <testhelpers.h>
+#include "config/settings.h"
+#include "tests/support/testhelpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include <form1.h>
-#include <vbcontrols.h>
+#include "mirrorboard/form1.h"
+#include "mirrorboard/vbcontrols.h"
 
-#include <shellopen.h>
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <testhelpers.h>
-#include <testsettings.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -233,4 +233,4 @@ void TestFullScheme::messageBoxes()
 }
 
 QTEST_MAIN(TestFullScheme)
-#include "tst_fullscheme.moc"
+#include "tst_scheme.moc"

@@ -1,7 +1,7 @@
 
-#include <form1.h>
-#include <shellopen.h>
-#include <testhelpers.h>
+#include "tests/support/testhelpers.h"
+#include "update/form1.h"
+#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -499,4 +499,4 @@ void TestForm1::exitClosesWindow()
 }
 
 QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+#include "tst_form.moc"

@@ -1,4 +1,4 @@
-#include <testhelpers.h>
+#include "tests/support/testhelpers.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -87,4 +87,4 @@ void TestLiteProgram::closingEndsTheProgram()
 }
 
 QTEST_GUILESS_MAIN(TestLiteProgram)
-#include "tst_liteprogram.moc"
+#include "tst_program.moc"

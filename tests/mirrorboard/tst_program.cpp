@@ -1,10 +1,11 @@
-#include <loopbackserver.h>
-#include <testhelpers.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
 
 #include <QProcess>
 #include <QTest>
 
-// The built program, configured with the demo hosts, driven through the X server.
+// The built program, configured with the demo hosts, driven through the X server;
+// it runs in a network namespace of its own, so the demo ports here are ours.
 class TestFullProgram : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,8 @@ private slots:
 void TestFullProgram::closeWhileLoadingEndsAtOnce()
 {
     LoopbackServer host1(8081);
+    if (QTest::currentTestFailed())
+        return;
     host1.route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
 
     QProcess program;
@@ -37,4 +40,4 @@ void TestFullProgram::closeWhileLoadingEndsAtOnce()
 }
 
 QTEST_GUILESS_MAIN(TestFullProgram)
-#include "tst_fullprogram.moc"
+#include "tst_program.moc"

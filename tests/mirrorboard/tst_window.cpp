@@ -1,11 +1,11 @@
-#include <form1.h>
-#include <vbcontrols.h>
+#include "mirrorboard/form1.h"
+#include "mirrorboard/vbcontrols.h"
 
-#include <shellopen.h>
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <testhelpers.h>
-#include <testsettings.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -263,4 +263,4 @@ void TestFullWindow::windowRegionKeepsCornerInDevicePixels()
 }
 
 QTEST_MAIN(TestFullWindow)
-#include "tst_fullwindow.moc"
+#include "tst_window.moc"

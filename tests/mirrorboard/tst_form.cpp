@@ -1,13 +1,13 @@
-#include <form1.h>
-#include <vbcontrols.h>
+#include "mirrorboard/form1.h"
+#include "mirrorboard/vbcontrols.h"
 
-#include <shellopen.h>
-#include <webbrowser.h>
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <pagescript.h>
-#include <testhelpers.h>
-#include <testsettings.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -305,4 +305,4 @@ void TestFullForm::fetchedPageRefusesContextMenu()
 }
 
 QTEST_MAIN(TestFullForm)
-#include "tst_fullform.moc"
+#include "tst_form.moc"

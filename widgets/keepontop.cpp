@@ -1,4 +1,4 @@
-#include "api.h"
+#include "widgets/keepontop.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -27,6 +27,8 @@ void setTopmost(QWidget *form, bool topmost)
 
 } // namespace
 
+namespace api {
+
 void PinWindow(QWidget *form)
 {
     setTopmost(form, true);
@@ -36,3 +38,5 @@ void UnpinWindow(QWidget *form)
 {
     setTopmost(form, false);
 }
+
+} // namespace api

@@ -1,8 +1,8 @@
-#include "vbcolor.h"
+#include "widgets/layout.h"
 
 #include <cmath>
 
-namespace common {
+namespace widgets {
 
 QColor vbColor(std::uint32_t value, const QPalette &palette)
 {
@@ -24,7 +24,7 @@ QColor vbColor(std::uint32_t value, const QPalette &palette)
 
 int twipsToPixels(int twips)
 {
-    // Halves go to the even neighbour, as the window system rounds them.
+    // To the nearest pixel; 15 being odd, no whole number of twips falls halfway.
     return int(std::nearbyint(double(twips) / twipsPerPixel));
 }
 
@@ -33,4 +33,4 @@ QRect twipsRect(int left, int top, int width, int height)
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
-} // namespace common
+} // namespace widgets

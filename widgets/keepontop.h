@@ -4,5 +4,9 @@ class QWidget;
 
 // Keep-on-top: the form's top-level window stays above ordinary windows while
 // pinned. Position and size are left as they are.
+namespace api {
+
 void PinWindow(QWidget *form);
 void UnpinWindow(QWidget *form);
+
+} // namespace api

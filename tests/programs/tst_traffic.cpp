@@ -1,5 +1,5 @@
-#include <loopbackserver.h>
-#include <testhelpers.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -22,8 +22,9 @@ QStringList filesBelow(const QString &folder)
 
 } // namespace
 
-// A whole run of a built program against the demo ports: what reaches the
-// service, and what is left in the user's folders.
+// A whole run of a built program against the demo ports (ours: the test runs in a
+// network namespace of its own): what reaches the service, and what is left in
+// the user's folders.
 class TestProgramTraffic : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ void TestProgramTraffic::wholeRun()
     std::unique_ptr<LoopbackServer> hosts[3];
     for (int i = 0; i < 3; ++i) {
         hosts[i] = std::make_unique<LoopbackServer>(quint16(8081 + i));
+        if (QTest::currentTestFailed())
+            return;
         hosts[i]->route("/redir.php", i < 2 ? Reply::page("<html><body><p>latest</p></body></html>")
                                             : Reply::page("<h1>broken</h1>", 500));
     }
@@ -99,4 +102,4 @@ void TestProgramTraffic::wholeRun()
 }
 
 QTEST_GUILESS_MAIN(TestProgramTraffic)
-#include "tst_programtraffic.moc"
+#include "tst_traffic.moc"

@@ -1,12 +1,12 @@
-#include <form1.h>
+#include "mirrorboard-lite/form1.h"
 
-#include <shellopen.h>
-#include <webbrowser.h>
+#include "common/webbrowser.h"
+#include "widgets/shellopen.h"
 
-#include <loopbackserver.h>
-#include <pagescript.h>
-#include <testhelpers.h>
-#include <testsettings.h>
+#include "tests/support/loopbackserver.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -565,4 +565,4 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
 }
 
 QTEST_MAIN(TestLiteForm)
-#include "tst_liteform.moc"
+#include "tst_form.moc"

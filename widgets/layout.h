@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace common {
+namespace widgets {
 
 // Colours written &H00BBGGRR&; with the high bit set, a system colour by number.
 namespace vb {
@@ -35,4 +35,4 @@ Widget *place(Widget *widget, const char *name, int left, int top, int width, in
     return widget;
 }
 
-} // namespace common
+} // namespace widgets

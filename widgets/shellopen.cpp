@@ -1,4 +1,4 @@
-#include "shellopen.h"
+#include "widgets/shellopen.h"
 
 #include <QDesktopServices>
 

@@ -1,8 +1,8 @@
-#include "msgbox.h"
+#include "widgets/msgbox.h"
 
 #include <QMessageBox>
 
-namespace common {
+namespace widgets {
 
 void MsgBox(QWidget *owner, const QString &prompt, const QString &title)
 {
@@ -16,4 +16,4 @@ void MsgBox(QWidget *owner, const QString &prompt, const QString &title)
     box.exec();
 }
 
-} // namespace common
+} // namespace widgets

@@ -1,0 +1,26 @@
+# How the tree is compiled. Every production target links project_options;
+# tests and benchmarks link project_warnings only, as they build their texts
+# from plain literals.
+
+option(MIRRORBOARD_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
+
+add_library(project_warnings INTERFACE)
+if(MSVC)
+  # The sources are UTF-8, the captions Chinese.
+  target_compile_options(project_warnings INTERFACE /W4 /utf-8 $<$<BOOL:${MIRRORBOARD_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+                                                    $<$<BOOL:${MIRRORBOARD_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
+
+add_library(project_options INTERFACE)
+target_link_libraries(project_options INTERFACE project_warnings)
+# Every conversion between text, bytes and addresses is spelt out, and
+# concatenations build their result once.
+target_compile_definitions(project_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER)
