@@ -6,6 +6,7 @@
 #include <startpage.h>
 #include <vbcolor.h>
 #include <webbrowser.h>
+#include <windowfont.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -73,6 +74,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
     setFixedSize(common::twipsToPixels(5910), common::twipsToPixels(5535));
+    // The 180-twip status line and check box were laid out for its 12-pixel lines.
+    setFont(shell::windowFont());
 
     createControls();
     Form_Load();

@@ -1,9 +1,9 @@
 #include "form1.h"
 
 #include <shellopen.h>
+#include <windowfont.h>
 
 #include <QCoreApplication>
-#include <QFont>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -22,17 +22,6 @@ namespace {
 int pixels(int twips)
 {
     return (twips + 7) / 15;
-}
-
-// The window system's default for a Chinese desktop: SimSun 9 pt, or the bitmap face
-// drawn after it where SimSun is missing. Its 12-pixel lines fit the notice in its box.
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPointSize(9);
-    return font;
 }
 
 template <typename Widget>
@@ -69,7 +58,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setWindowTitle(QStringLiteral("程序更新"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/update-48.png")));
     setFixedSize(pixels(4785), pixels(3615));
-    setFont(windowFont());
+    // Its 12-pixel lines fit the notice in its box.
+    setFont(shell::windowFont());
 
     createControls(settings);
 
