@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace lite {
 
@@ -109,6 +110,10 @@ void Form1::createControls()
 
     Check1 = place(new QCheckBox(QStringLiteral("窗口总在前面"), this), "Check1", 4440, 30, 1395, 180);
 
+    // Enter presses the focused button, as the window system's own buttons do.
+    for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})
+        each->setAutoDefault(true);
+
     connect(CommandGet, &QPushButton::clicked, this, &Form1::CommandGet_Click);
     connect(CommandGet2, &QPushButton::clicked, this, &Form1::CommandGet2_Click);
     connect(CommandGet3, &QPushButton::clicked, this, &Form1::CommandGet3_Click);
@@ -123,11 +128,16 @@ void Form1::Form_Load()
     Label1->setText(startText);
 }
 
-void Form1::changeEvent(QEvent *event)
+void Form1::showEvent(QShowEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // The window is the program's only one, so it becomes the program's active
+    // window once, when first shown. Coming back from another program or from
+    // the about box is not that, and leaves the focus where the user left it.
+    if (!activated_ && !event->spontaneous()) {
+        activated_ = true;
         Form_Activate();
-    QWidget::changeEvent(event);
+    }
+    QWidget::showEvent(event);
 }
 
 void Form1::Form_Activate()
@@ -151,7 +161,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
-        if (release->button() == Qt::LeftButton && Label1->rect().contains(release->position().toPoint()))
+        const bool clickButton = release->button() == Qt::LeftButton || release->button() == Qt::RightButton;
+        if (clickButton && Label1->rect().contains(release->position().toPoint()))
             Label1_Click();
     }
     return QWidget::eventFilter(watched, event);
