@@ -109,6 +109,10 @@ void Form1::createControls()
     CommandGet5 = button(QStringLiteral("获取地址5"), "CommandGet5", 3000, 5640, 2775);
 
     Check1 = place(new QCheckBox(QStringLiteral("窗口总在前面"), this), "Check1", 4440, 30, 1395, 180);
+    // The style's box is taller than the 12-pixel line; drawn at the line's
+    // height it keeps its top and bottom edges.
+    Check1->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(Check1->height()));
 
     // Enter presses the focused button, as the window system's own buttons do.
     for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})

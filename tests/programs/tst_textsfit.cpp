@@ -27,24 +27,28 @@ int pixels(int twips)
     return (twips + 7) / 15;
 }
 
+// A button of the designed size showing the text, as its style sees it.
+QStyleOptionButton buttonOption(const QAbstractButton *button, const QSize &designed, const QString &text)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(QPoint(0, 0), designed);
+    option.text = text;
+    if (auto *push = qobject_cast<const QPushButton *>(button); push && push->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    return option;
+}
+
 // Where a control of the designed size draws its text.
 QSize roomForText(QWidget *control, const QSize &designed, const QString &text)
 {
     const QRect whole(QPoint(0, 0), designed);
     if (auto *button = qobject_cast<QPushButton *>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.rect = whole;
-        option.text = text;
-        if (button->autoDefault())
-            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QStyleOptionButton option = buttonOption(button, designed, text);
         return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
     }
     if (auto *check = qobject_cast<QCheckBox *>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(check);
-        option.rect = whole;
-        option.text = text;
+        const QStyleOptionButton option = buttonOption(check, designed, text);
         return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).size();
     }
     if (auto *group = qobject_cast<QGroupBox *>(control)) {
@@ -214,6 +218,14 @@ void TestTextsFit::textFitsDesignedSize()
                      Continue);
     QCOMPARE_LE(needed.width(), room.width());
     QCOMPARE_LE(needed.height(), room.height());
+
+    if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        // The box beside the text is drawn whole as well.
+        const QStyleOptionButton option = buttonOption(check, designedPixels, text);
+        const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        QCOMPARE_GE(box.top(), 0);
+        QCOMPARE_LE(box.bottom(), designedPixels.height() - 1);
+    }
 }
 
 QTEST_MAIN(TestTextsFit)
