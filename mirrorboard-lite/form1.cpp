@@ -6,6 +6,7 @@
 #include "widgets/keepontop.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
+#include "widgets/windowfont.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace lite {
 
@@ -73,6 +75,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
     setFixedSize(widgets::twipsToPixels(5910), widgets::twipsToPixels(5535));
+    // The 180-twip status line and check box were laid out for its 12-pixel lines.
+    setFont(widgets::windowFont());
 
     createControls();
     Form_Load();
@@ -105,6 +109,14 @@ void Form1::createControls()
     CommandGet5 = button(QStringLiteral("获取地址5"), "CommandGet5", 3000, 5640, 2775);
 
     Check1 = place(new QCheckBox(QStringLiteral("窗口总在前面"), this), "Check1", 4440, 30, 1395, 180);
+    // The style's box is taller than the 12-pixel line; drawn at the line's
+    // height it keeps its top and bottom edges.
+    Check1->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(Check1->height()));
+
+    // Enter presses the focused button, as the window system's own buttons do.
+    for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})
+        each->setAutoDefault(true);
 
     connect(CommandGet, &QPushButton::clicked, this, &Form1::CommandGet_Click);
     connect(CommandGet2, &QPushButton::clicked, this, &Form1::CommandGet2_Click);
@@ -120,11 +132,16 @@ void Form1::Form_Load()
     Label1->setText(startText);
 }
 
-void Form1::changeEvent(QEvent *event)
+void Form1::showEvent(QShowEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    // The window is the program's only one, so it becomes the program's active
+    // window once, when first shown. Coming back from another program or from
+    // the about box is not that, and leaves the focus where the user left it.
+    if (!activated_ && !event->spontaneous()) {
+        activated_ = true;
         Form_Activate();
-    QWidget::changeEvent(event);
+    }
+    QWidget::showEvent(event);
 }
 
 void Form1::Form_Activate()
@@ -148,7 +165,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
-        if (release->button() == Qt::LeftButton && Label1->rect().contains(release->position().toPoint()))
+        const bool clickButton = release->button() == Qt::LeftButton || release->button() == Qt::RightButton;
+        if (clickButton && Label1->rect().contains(release->position().toPoint()))
             Label1_Click();
     }
     return QWidget::eventFilter(watched, event);

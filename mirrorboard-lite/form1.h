@@ -30,7 +30,7 @@ public:
     Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,6 +53,7 @@ private:
     Settings settings_;
     shell::Desktop &desktop_;
     bool fetchPending_ = false;
+    bool activated_ = false;
 
     QLabel *Label1;
     QCheckBox *Check1;

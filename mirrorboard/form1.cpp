@@ -9,6 +9,7 @@
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
 #include "widgets/shellopen.h"
+#include "widgets/windowfont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,17 +36,6 @@ const QColor restingLinkText(64, 64, 64);
 QColor systemColor(std::uint32_t value)
 {
     return widgets::vbColor(value, QApplication::palette());
-}
-
-QFont songTi()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPointSize(12);
-    font.setWeight(QFont::Normal);
-    return font;
 }
 
 } // namespace
@@ -88,6 +78,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setPalette(surface);
     setAutoFillBackground(true);
     setMouseTracking(true);
+    // The default font of the controls that have none of their own.
+    setFont(widgets::windowFont());
     setFixedSize(widgets::twipsToPixels(7035), widgets::twipsToPixels(6575));
 
     createControls();
@@ -101,7 +93,7 @@ void Form1::createControls()
     const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
     const QColor btnShadow = systemColor(widgets::vb::COLOR_BTNSHADOW);
     const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
-    const QFont font = songTi();
+    const QFont songTi = widgets::songTi(12);
 
     // Bottom of the stacking order first: later siblings lie above earlier ones.
     auto shape = [&](const char *name, int left, int top, int width, int height) {
@@ -112,7 +104,7 @@ void Form1::createControls()
         VbLabel *l = place(new VbLabel(caption, this), name, left, top, width, height);
         l->setForeColor(color);
         l->setAlignment(alignment | Qt::AlignVCenter);
-        l->setFont(font);
+        l->setFont(songTi);
         return l;
     };
 
@@ -133,7 +125,7 @@ void Form1::createControls()
 
     Label2 =
         label(QStringLiteral("程序更新"), "Label2", 3600, 4650, 735, 210, restingLinkText, Qt::AlignRight);
-    Label2->setFont(QApplication::font());
+    Label2->setFont(font());
     Label2->setAutoFillBackground(true);
     QPalette opaque = Label2->palette();
     opaque.setColor(QPalette::Window, Qt::black);
@@ -143,10 +135,11 @@ void Form1::createControls()
     Label11->adjustSize();
     Label12 = label(QStringLiteral("关闭 X "), "Label12", 5640, 270, 855, 240, highlight, Qt::AlignHCenter);
     Label12->adjustSize();
-    Label13 = label(programTitle, "Label13", 600, 240, 2775, 255, QColor(0, 255, 0), Qt::AlignLeft);
+    // Wide enough for the longest of its texts at 12 pt; there is room before "最小化".
+    Label13 = label(programTitle, "Label13", 600, 240, 3240, 255, QColor(0, 255, 0), Qt::AlignLeft);
     Label1 = label(QStringLiteral("关于程序: Beta 2.10 By Pelkor"), "Label1", 600, 4650, 2610, 180,
                    restingLinkText, Qt::AlignLeft);
-    Label1->setFont(QApplication::font());
+    Label1->setFont(font());
     Label1->adjustSize();
     command5 = label(QStringLiteral("获取最新地址5"), "command5", 3480, 6720, 2895, 255, restingButtonText,
                      Qt::AlignHCenter);
@@ -299,7 +292,7 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
     command3->setEnabled(true);
     command4->setEnabled(true);
     command5->setEnabled(true);
-    Label13->setText(fetchFailed ? QStringLiteral("最新地址获取失败，请换个通道重试。")
+    Label13->setText(fetchFailed ? QStringLiteral("获取失败，请换个通道。")
                                  : QStringLiteral("最新地址获取完成。"));
     M_Dom = WebBrowser1->Document();
 }

@@ -2,9 +2,9 @@
 
 #include "widgets/layout.h"
 #include "widgets/shellopen.h"
+#include "widgets/windowfont.h"
 
 #include <QCoreApplication>
-#include <QFont>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -19,17 +19,6 @@ namespace update {
 namespace {
 
 using widgets::place;
-
-// The window system's default for a Chinese desktop: SimSun 9 pt, or the bitmap face
-// drawn after it where SimSun is missing. Its 12-pixel lines fit the notice in its box.
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("WenQuanYi Zen Hei Sharp"), QStringLiteral("WenQuanYi Zen Hei")});
-    font.setPointSize(9);
-    return font;
-}
 
 } // namespace
 
@@ -57,7 +46,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setWindowTitle(QStringLiteral("程序更新"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/update-48.png")));
     setFixedSize(widgets::twipsToPixels(4785), widgets::twipsToPixels(3615));
-    setFont(windowFont());
+    // Its 12-pixel lines fit the notice in its box.
+    setFont(widgets::windowFont());
 
     createControls(settings);
 

@@ -41,7 +41,7 @@ Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
         e.fetchControls << form->findChild<QWidget *>(name);
     e.status = [form] { return form->findChild<QLabel *>("Label13")->text(); };
     e.complete = QStringLiteral("最新地址获取完成。");
-    e.failed = QStringLiteral("最新地址获取失败，请换个通道重试。");
+    e.failed = QStringLiteral("获取失败，请换个通道。");
     e.resting = [form] {
         for (const char *name : {"command1", "command2", "command3", "command4", "command5"}) {
             if (!form->findChild<QWidget *>(name)->isEnabled())

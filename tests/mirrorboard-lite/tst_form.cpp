@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -138,8 +139,11 @@ private slots:
     void pressWhileLoadingSendsAnotherRequest_data();
     void pressWhileLoadingSendsAnotherRequest();
     void focusAtActivationAndTabOrder();
+    void focusStaysWhenWindowIsActiveAgain_data();
+    void focusStaysWhenWindowIsActiveAgain();
     void hiddenButtonsDoNothing_data();
     void hiddenButtonsDoNothing();
+    void aboutBoxShowsCreditsWhileLoadingGoesOn_data();
     void aboutBoxShowsCreditsWhileLoadingGoesOn();
     void keepOnTopSwitch();
     void startPageLinkOpensInDefaultBrowser_data();
@@ -291,17 +295,40 @@ void TestLiteForm::fetchSendsOneRequest_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("channel");
-    QTest::newRow("CommandGet") << "CommandGet" << 1;
-    QTest::newRow("CommandGet2") << "CommandGet2" << 2;
-    QTest::newRow("CommandGet3") << "CommandGet3" << 3;
+    QTest::addColumn<int>("key"); // 0: a mouse click
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    const struct
+    {
+        const char *how;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {{"click", 0, Qt::NoModifier},
+                   {"Enter", Qt::Key_Return, Qt::NoModifier},
+                   {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (int channel = 1; channel <= 3; ++channel) {
+        const QString name =
+            channel == 1 ? QStringLiteral("CommandGet") : QStringLiteral("CommandGet%1").arg(channel);
+        for (const auto &p : presses)
+            QTest::addRow("%s %s", qPrintable(name), p.how) << name << channel << p.key << p.modifiers;
+    }
 }
 
 void TestLiteForm::fetchSendsOneRequest()
 {
     QFETCH(QString, name);
     QFETCH(int, channel);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
 
-    press(name);
+    if (key == 0) {
+        press(name);
+    } else {
+        // The key goes where the focus is, as it would from the keyboard.
+        button(name)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        trail.append(status());
+    }
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
     QVERIFY(waitForStatus(complete));
@@ -445,14 +472,58 @@ void TestLiteForm::focusAtActivationAndTabOrder()
     QCOMPARE(reached, (QWidgetList{button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
                                    button("CommandGet5"), form->findChild<QCheckBox *>("Check1"),
                                    browser()->findChild<QWebEngineView *>()->focusProxy()}));
+}
 
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(QApplication::focusWidget(), button("CommandGet"));
+void TestLiteForm::focusStaysWhenWindowIsActiveAgain_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("viaAboutBox");
+    QTest::newRow("check box, another program") << "Check1" << false;
+    QTest::newRow("CommandGet3, another program") << "CommandGet3" << false;
+    QTest::newRow("page, another program") << "page" << false;
+    QTest::newRow("check box, about box") << "Check1" << true;
+    QTest::newRow("CommandGet2, about box") << "CommandGet2" << true;
+}
+
+void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
+{
+    QFETCH(QString, focused);
+    QFETCH(bool, viaAboutBox);
+    QWidget *target = focused == "page" ? browser()->findChild<QWebEngineView *>()->focusProxy()
+                                        : form->findChild<QWidget *>(focused);
+    QVERIFY(target);
+    target->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    if (viaAboutBox) {
+        bool shown = false;
+        MessageBoxCloser closer(MessageBoxCloser::By::Ok, [&](QMessageBox *box) {
+            shown = QTest::qWaitForWindowActive(box);
+            if (!shown)
+                qWarning("the about box did not become active");
+        });
+        QTest::mouseClick(form->findChild<QLabel *>("Label1"), Qt::LeftButton);
+        QVERIFY(shown);
+    } else {
+        // Another program's window, activated and left through the window manager.
+        // It names no process of its own, so it is found by a title of its own.
+        const QString title = QStringLiteral("another program %1").arg(QCoreApplication::applicationPid());
+        QProcess other;
+        other.start("xmessage", {"-title", title, "-center", "another program"});
+        QVERIFY(other.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = runTool("xdotool", {"search", "--onlyvisible", "--name", title})).isEmpty(), 10000);
+        runTool("xdotool", {"windowactivate", "--sync", window});
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), nullptr, 10000);
+        runTool("xdotool", {"windowactivate", "--sync", QString::number(form->winId())});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form.get(), 10000);
+    QCOMPARE(QApplication::focusWidget(), target);
 }
 
 void TestLiteForm::hiddenButtonsDoNothing_data()
@@ -479,8 +550,19 @@ void TestLiteForm::hiddenButtonsDoNothing()
         QVERIFY(server->requests().isEmpty());
 }
 
+void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn_data()
+{
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left button") << Qt::LeftButton << true;
+    QTest::newRow("right button") << Qt::RightButton << true;
+    QTest::newRow("middle button") << Qt::MiddleButton << false;
+}
+
 void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
 {
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(bool, opens);
     QString text;
     QString title;
     QMessageBox::Icon icon = QMessageBox::Critical;
@@ -497,11 +579,15 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
     });
     QLabel *statusLine = form->findChild<QLabel *>("Label1");
 
-    QTest::mouseClick(statusLine, Qt::RightButton);
-    QVERIFY(text.isEmpty());
-
     press("CommandGet");
-    QTest::mouseClick(statusLine, Qt::LeftButton);
+    QTest::mouseClick(statusLine, mouseButton);
+    if (!opens) {
+        // A box would have been open and closed by now.
+        QCOMPARE(text, QString());
+        QVERIFY(waitForStatus(complete));
+        QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+        return;
+    }
     QCOMPARE(text, QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
                                   "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
     QCOMPARE(title, QStringLiteral("Lumora最新地址发布器 Lite"));

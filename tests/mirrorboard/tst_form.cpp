@@ -70,7 +70,7 @@ table{
 )";
 
 const QString complete = QStringLiteral("最新地址获取完成。");
-const QString failed = QStringLiteral("最新地址获取失败，请换个通道重试。");
+const QString failed = QStringLiteral("获取失败，请换个通道。");
 const QString loadingCaption = QStringLiteral("加载中...请稍等");
 const QString loadingTitle = QStringLiteral("加载中[稍等片刻]");
 const QStringList restingCaptions{"一键获取最新地址", "获取最新地址2", "获取最新地址3", "获取最新地址4",

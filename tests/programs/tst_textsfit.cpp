@@ -1,0 +1,216 @@
+#include "mirrorboard-lite/form1.h"
+#include "mirrorboard/form1.h"
+#include "update/form1.h"
+
+#include "tests/support/loopbackserver.h"
+#include "tests/support/testhelpers.h"
+#include "tests/support/testsettings.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTest>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <memory>
+
+namespace {
+
+int pixels(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+// A button of the designed size showing the text, as its style sees it.
+QStyleOptionButton buttonOption(const QAbstractButton *button, const QSize &designed, const QString &text)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(QPoint(0, 0), designed);
+    option.text = text;
+    if (auto *push = qobject_cast<const QPushButton *>(button); push && push->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    return option;
+}
+
+// Where a control of the designed size draws its text.
+QSize roomForText(QWidget *control, const QSize &designed, const QString &text)
+{
+    const QRect whole(QPoint(0, 0), designed);
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        const QStyleOptionButton option = buttonOption(button, designed, text);
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+    }
+    if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        const QStyleOptionButton option = buttonOption(check, designed, text);
+        return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check).size();
+    }
+    if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        // The title is indented from the frame's edge on both sides.
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.rect = whole;
+        option.text = text;
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return QSize(designed.width() - 2 * title.left(), designed.height());
+    }
+    if (auto *box = qobject_cast<QPlainTextEdit *>(control)) {
+        const int frame = box->frameWidth();
+        const int margin = qCeil(box->document()->documentMargin());
+        return designed - QSize(2 * (frame + margin), 2 * (frame + margin));
+    }
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return whole.marginsRemoved(label->contentsMargins()).size() - QSize(2, 2) * label->margin();
+    return QSize();
+}
+
+} // namespace
+
+class TestTextsFit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void textFitsDesignedSize_data();
+    void textFitsDesignedSize();
+
+private:
+    std::unique_ptr<LoopbackServer> server;
+    Settings settings;
+    RecordingDesktop desktop;
+    std::unique_ptr<QWidget> windows[3];
+};
+
+void TestTextsFit::initTestCase()
+{
+    server = std::make_unique<LoopbackServer>();
+    settings = loopbackSettings(*server, *server, *server);
+    windows[0] = std::make_unique<mirrorboard::Form1>(settings, desktop);
+    windows[1] = std::make_unique<lite::Form1>(settings, desktop);
+    windows[2] = std::make_unique<update::Form1>(settings, desktop);
+    for (const auto &window : windows) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+}
+
+void TestTextsFit::cleanupTestCase()
+{
+    for (auto &window : windows)
+        window.reset();
+    server.reset();
+}
+
+void TestTextsFit::textFitsDesignedSize_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QSize>("designed"); // twips
+    QTest::addColumn<bool>("sizesItself");
+    QTest::addColumn<QString>("text");
+
+    struct Control
+    {
+        int window;
+        const char *name;
+        QSize designed;
+        bool sizesItself;
+        QStringList texts;
+    };
+    const QString fullLoading = QStringLiteral("加载中...请稍等");
+    // The box takes each CR LF as one line break.
+    const QString notice = update::noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString lite = QStringLiteral("Lumora最新地址发布器 2.10");
+    const Control controls[] = {
+        {0,
+         "Label13",
+         {3240, 255},
+         false,
+         {QStringLiteral("Lumora社区最新地址发布器"), QStringLiteral("加载中[稍等片刻]"),
+          QStringLiteral("加载可能比较缓慢 请稍等片刻"), QStringLiteral("最新地址获取完成。"),
+          QStringLiteral("获取失败，请换个通道。")}},
+        {0, "command1", {5895, 255}, false, {QStringLiteral("一键获取最新地址"), fullLoading}},
+        {0, "command2", {2640, 255}, false, {QStringLiteral("获取最新地址2"), fullLoading}},
+        {0, "command3", {2895, 255}, false, {QStringLiteral("获取最新地址3"), fullLoading}},
+        {0, "Label11", {735, 240}, true, {QStringLiteral("最小化")}},
+        {0, "Label12", {855, 240}, true, {QStringLiteral("关闭 X ")}},
+        {0, "Label1", {2610, 180}, true, {QStringLiteral("关于程序: Beta 2.10 By Pelkor")}},
+        {0, "Label2", {735, 210}, false, {QStringLiteral("程序更新")}},
+        {0, "Check1", {2055, 240}, false, {QStringLiteral("窗口保持在最前前面")}},
+        {1,
+         "Label1",
+         {4200, 180},
+         false,
+         {lite + QStringLiteral(" ...By Pelkor "), lite + QStringLiteral("  ..正在加载……"),
+          lite + QStringLiteral("   .正在加载内容……。"), lite + QStringLiteral("    最新地址获取完成！"),
+          lite + QStringLiteral("    最新地址获取失败！")}},
+        {1, "Check1", {1395, 180}, false, {QStringLiteral("窗口总在前面")}},
+        {1, "CommandGet", {5655, 495}, false, {QStringLiteral("一键获取地址")}},
+        {1, "CommandGet2", {2775, 495}, false, {QStringLiteral("获取地址2")}},
+        {1, "CommandGet3", {2775, 495}, false, {QStringLiteral("获取地址3")}},
+        {2, "Frame2", {4380, 975}, false, {QStringLiteral("点击任意按钮：")}},
+        {2, "Notice", {3600, 1095}, false, {notice}},
+        {2, "Command1", {1230, 500}, false, {QStringLiteral("快速更新")}},
+        {2, "Command2", {1230, 500}, false, {QStringLiteral("更新页面一")}},
+        {2, "Command3", {1230, 500}, false, {QStringLiteral("更新页面二")}},
+        {2, "CommandExit", {1100, 390}, false, {QStringLiteral("退出")}},
+        {2, "Author", {2790, 180}, true, {QStringLiteral("程序更新 for Lumora最新地址发布器")}},
+    };
+    const char *const windowNames[] = {"full", "lite", "update"};
+    for (const Control &c : controls) {
+        for (const QString &text : c.texts) {
+            QTest::addRow("%s %s %s", windowNames[c.window], c.name, qPrintable(text.section('\n', 0, 0)))
+                << c.window << QString::fromLatin1(c.name) << c.designed << c.sizesItself << text;
+        }
+    }
+}
+
+void TestTextsFit::textFitsDesignedSize()
+{
+    QFETCH(int, window);
+    QFETCH(QString, control);
+    QFETCH(QSize, designed);
+    QFETCH(bool, sizesItself);
+    QFETCH(QString, text);
+
+    QWidget *form = windows[window].get();
+    QWidget *w = form->findChild<QWidget *>(control);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(form->rect().intersects(QRect(w->mapTo(form, QPoint(0, 0)), w->size())));
+    const QSize designedPixels(pixels(designed.width()), pixels(designed.height()));
+    QSize room = roomForText(w, designedPixels, text);
+    if (sizesItself) {
+        // Its width follows its text, so only the line height is the layout's;
+        // the width it took must stay inside the window.
+        room.setWidth(w->width());
+        QVERIFY(form->rect().contains(QRect(w->mapTo(form, QPoint(0, 0)), w->size())));
+    } else {
+        QCOMPARE(w->size(), designedPixels);
+    }
+
+    const int flags = text.contains('\n') ? 0 : int(Qt::TextSingleLine);
+    const QSize needed = w->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096), flags, text).size();
+    QCOMPARE_LE(needed.width(), room.width());
+    QCOMPARE_LE(needed.height(), room.height());
+
+    if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        // The box beside the text is drawn whole as well.
+        const QStyleOptionButton option = buttonOption(check, designedPixels, text);
+        const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        QCOMPARE_GE(box.top(), 0);
+        QCOMPARE_LE(box.bottom(), designedPixels.height() - 1);
+    }
+}
+
+QTEST_MAIN(TestTextsFit)
+#include "tst_textsfit.moc"
