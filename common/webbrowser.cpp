@@ -5,8 +5,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QStackedLayout>
 #include <QStringList>
-#include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -50,6 +50,13 @@ void keepEngineOffDisk()
 class WebBrowser::Page final : public QWebEnginePage
 {
 public:
+    // Downloads a page may ask for, all declined, before it is taken for a flood and stopped.
+    static constexpr int downloadAllowance = 8;
+    int downloadsAsked = 0;
+    // Each page has a view of its own, so that a page loads at its real size
+    // and draws while the one before is still shown above it.
+    QWebEngineView *view = nullptr;
+
     Page(QWebEngineProfile *profile, WebBrowser *browser)
         : QWebEnginePage(profile, browser)
         , browser_(browser)
@@ -66,6 +73,18 @@ public:
         arrival.setSourceCode(QStringLiteral("console.debug('%1' + location.href);").arg(arrivalMark_));
         scripts().insert(arrival);
 
+        QWebEngineSettings *attributes = settings();
+        // Icons are fetched by the engine itself, not asked for by the page.
+        attributes->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        attributes->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
+        attributes->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        attributes->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        attributes->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+
+        connect(this, &QWebEnginePage::loadingChanged, browser,
+                [this](const QWebEngineLoadingInfo &info) { browser_->onLoadingChanged(this, info); });
+        connect(this, &QWebEnginePage::renderProcessTerminated, browser,
+                [this] { browser_->onRendererGone(this); });
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -108,7 +127,7 @@ protected:
                                   const QString &source) override
     {
         if (message.startsWith(arrivalMark_))
-            browser_->onDocumentCreated(QUrl(message.mid(arrivalMark_.size())));
+            browser_->onDocumentCreated(this, QUrl(message.mid(arrivalMark_.size())));
         else
             QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
@@ -162,30 +181,17 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     ,
     // A profile without a storage name is off the record: nothing on disk.
     profile_(new QWebEngineProfile(this))
-    , page_(nullptr)
-    , view_(nullptr)
+    , views_(new QStackedLayout(this))
 {
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
-    connect(profile_, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest *download) { download->cancel(); });
+    connect(profile_, &QWebEngineProfile::downloadRequested, this, &WebBrowser::onDownloadRequested);
 
-    page_ = new Page(profile_, this);
-    QWebEngineSettings *settings = page_->settings();
-    // Icons are fetched by the engine itself, not asked for by the page.
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-
-    view_ = new View(this);
-    view_->setPage(page_);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    setFocusProxy(view_);
+    views_->setStackingMode(QStackedLayout::StackAll);
+    views_->setContentsMargins(0, 0, 0, 0);
+    page_ = newPage();
+    setFocusProxy(page_->view);
 
     // Precise: a coarse timer may end a navigation a twentieth early.
     for (QTimer *limit : {&answerTimeout_, &partsTimeout_}) {
@@ -196,14 +202,18 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(&answerTimeout_, &QTimer::timeout, this, &WebBrowser::onAnswerTimeout);
     partsTimeout_.setInterval(defaultPartsTimeout);
     connect(&partsTimeout_, &QTimer::timeout, this, &WebBrowser::onPartsTimeout);
-    connect(page_, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
 }
 
 WebBrowser::~WebBrowser()
 {
-    // The page must go before its profile, the view before its page.
-    delete view_;
-    delete page_;
+    // Pages must go before their profile, views before their pages.
+    qDeleteAll(findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly));
+}
+
+QWebEnginePage *WebBrowser::page() const
+{
+    return page_;
 }
 
 void WebBrowser::Navigate(const QString &url, const QString &headers)
@@ -221,7 +231,78 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
         request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
     beginNavigation();
-    page_->load(request);
+    incoming()->load(request);
+}
+
+void WebBrowser::showWritten(HtmlDocument *document)
+{
+    if (document != document_)
+        return;
+    beginNavigation();
+    incoming()->setHtml(document->writtenText(), blankUrl);
+}
+
+WebBrowser::Page *WebBrowser::newPage()
+{
+    auto *page = new Page(profile_, this);
+    page->view = new View(this);
+    page->view->setPage(page);
+    views_->addWidget(page->view);
+    if (page_)
+        page->view->stackUnder(page_->view);
+    return page;
+}
+
+void WebBrowser::retire(Page *page)
+{
+    // The view goes at once, so that it takes no more input; the page once
+    // the engine has finished the call that may have led here.
+    delete page->view;
+    page->view = nullptr;
+    page->deleteLater();
+}
+
+WebBrowser::Page *WebBrowser::incoming()
+{
+    // Each navigation of ours loads into a page of its own, shown once its
+    // document arrives: whatever the page shown runs (a loop, a question
+    // before it may be left, a flood) cannot hold it up, as a fresh page
+    // gets a renderer of its own.
+    dropIncoming();
+    incoming_ = newPage();
+    return incoming_;
+}
+
+WebBrowser::Page *WebBrowser::navigating() const
+{
+    return incoming_ ? incoming_ : page_;
+}
+
+void WebBrowser::present(Page *page)
+{
+    if (page != incoming_)
+        return;
+    incoming_ = nullptr;
+    replaceShown(page);
+}
+
+void WebBrowser::replaceShown(Page *page)
+{
+    Page *previous = page_;
+    const bool hadFocus = previous->view->hasFocus() || previous->view->isAncestorOf(focusWidget());
+    page_ = page;
+    views_->setCurrentWidget(page_->view);
+    setFocusProxy(page_->view);
+    if (hadFocus)
+        page_->view->setFocus();
+    retire(previous);
+}
+
+void WebBrowser::dropIncoming()
+{
+    if (incoming_)
+        retire(incoming_);
+    incoming_ = nullptr;
 }
 
 void WebBrowser::beginNavigation()
@@ -233,14 +314,6 @@ void WebBrowser::beginNavigation()
     answerTimeout_.start();
 }
 
-void WebBrowser::showWritten(HtmlDocument *document)
-{
-    if (document != document_)
-        return;
-    beginNavigation();
-    page_->setHtml(document->writtenText(), blankUrl);
-}
-
 void WebBrowser::replaceDocument()
 {
     if (document_)
@@ -248,20 +321,12 @@ void WebBrowser::replaceDocument()
     document_ = new HtmlDocument(this);
 }
 
-void WebBrowser::onLoadStarted()
+void WebBrowser::onDocumentCreated(Page *page, const QUrl &url)
 {
-    ownStopPending_ = false;
-    // A navigation the page began on its own (a link, a script).
-    if (stage_ == Stage::Idle)
-        beginNavigation();
-}
-
-void WebBrowser::onDocumentCreated(const QUrl &url)
-{
-    // Late news of a navigation already given up on.
-    if (stage_ == Stage::Idle)
+    // Late news of a navigation given up on, or of a page no longer shown.
+    if (stage_ == Stage::Idle || page != navigating())
         return;
-    ownStopPending_ = false;
+    present(page);
     stage_ = Stage::Arrived;
     arrivedAsErrorPage_ = isErrorPage(url);
     answerTimeout_.stop();
@@ -273,34 +338,80 @@ void WebBrowser::onDocumentCreated(const QUrl &url)
     emit DownloadComplete();
 }
 
-void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo &info)
+void WebBrowser::onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info)
 {
+    if (page != navigating())
+        return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        onLoadStarted();
+        // A navigation the page shown began on its own (a link, a script).
+        if (stage_ == Stage::Idle)
+            beginNavigation();
         return;
     }
     if (stage_ == Stage::Idle)
         return;
-    if (ownStopPending_ && info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
-        ownStopPending_ = false;
-        return;
-    }
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     if (stage_ == Stage::Requested) {
         // Ended without a new document: a failure before any answer, a
         // download, or a move within the document shown.
-        if (succeeded && document_ && !document_->shown_)
-            document_->shown_ = true;
+        if (succeeded) {
+            present(page);
+            if (document_ && !document_->shown_)
+                document_->shown_ = true;
+        } else {
+            dropIncoming();
+        }
         emit DownloadComplete();
     }
     finish(succeeded && !arrivedAsErrorPage_);
 }
 
+void WebBrowser::onRendererGone(Page *page)
+{
+    if (page == navigating())
+        abandon();
+}
+
+void WebBrowser::onDownloadRequested(QWebEngineDownloadRequest *download)
+{
+    download->cancel();
+    // Declined ones are the profile's until deleted.
+    download->deleteLater();
+    const QWebEnginePage *asker = download->page();
+    Page *page = asker == page_ ? page_ : asker == incoming_ ? incoming_ : nullptr;
+    if (page && ++page->downloadsAsked > Page::downloadAllowance)
+        stopFlood(page);
+}
+
+void WebBrowser::stopFlood(Page *page)
+{
+    if (page == incoming_) {
+        if (Busy())
+            abandon();
+        else
+            dropIncoming();
+        return;
+    }
+    // The page shown goes, and an empty one takes its place.
+    const bool wasBusy = Busy() && !incoming_;
+    replaceShown(newPage());
+    if (wasBusy)
+        abandon();
+}
+
+void WebBrowser::abandon()
+{
+    dropIncoming();
+    if (stage_ == Stage::Requested)
+        emit DownloadComplete();
+    finish(false);
+}
+
 void WebBrowser::onAnswerTimeout()
 {
-    stopLoading();
-    emit DownloadComplete();
-    finish(false);
+    if (!incoming_)
+        stopLoading();
+    abandon();
 }
 
 void WebBrowser::onPartsTimeout()
@@ -313,7 +424,6 @@ void WebBrowser::onPartsTimeout()
 void WebBrowser::stopLoading()
 {
     // Not waited for: a renderer that is stuck may never answer.
-    ownStopPending_ = true;
     page_->triggerAction(QWebEnginePage::Stop);
 }
 

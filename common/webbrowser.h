@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 
+class QStackedLayout;
+class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -91,7 +93,8 @@ public:
     // are given up on; the page counts as complete.
     void setPartsTimeout(std::chrono::milliseconds timeout) { partsTimeout_.setInterval(timeout); }
 
-    QWebEnginePage *page() const { return page_; }
+    // The page shown.
+    QWebEnginePage *page() const;
 
 signals:
     void DownloadComplete();
@@ -106,27 +109,37 @@ private:
     enum class Stage { Idle, Requested, Arrived };
 
     void showWritten(HtmlDocument *document);
+    Page *newPage();
+    void retire(Page *page);
+    Page *incoming();
+    Page *navigating() const;
+    void present(Page *page);
+    void replaceShown(Page *page);
+    void dropIncoming();
     void replaceDocument();
     void beginNavigation();
-    void onLoadStarted();
-    void onDocumentCreated(const QUrl &url);
-    void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void onDocumentCreated(Page *page, const QUrl &url);
+    void onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info);
+    void onRendererGone(Page *page);
+    void onDownloadRequested(QWebEngineDownloadRequest *download);
+    void stopFlood(Page *page);
     void onAnswerTimeout();
     void onPartsTimeout();
     void stopLoading();
+    void abandon();
     void finish(bool succeeded);
 
     shell::Desktop &desktop_;
     QWebEngineProfile *profile_;
-    QWebEnginePage *page_;
-    View *view_;
+    Page *page_ = nullptr;
+    // The page of a navigation of ours until its document arrives.
+    Page *incoming_ = nullptr;
+    QStackedLayout *views_;
     QPointer<HtmlDocument> document_;
     QTimer answerTimeout_;
     QTimer partsTimeout_;
     Stage stage_ = Stage::Idle;
     bool arrivedAsErrorPage_ = false;
-    // A stop of ours whose late report must not end the navigation after it.
-    bool ownStopPending_ = false;
     bool silent_ = false;
 };
 
