@@ -2,17 +2,27 @@
 
 #include "widgets/shellopen.h"
 
+#include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStackedLayout>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -23,6 +33,10 @@ namespace common {
 namespace {
 
 const QUrl blankUrl(QStringLiteral("about:blank"));
+
+constexpr std::chrono::seconds retiredPageLifetime{10};
+// Downloads the page shown may ask for, all declined, before it is taken for a flood and stopped.
+constexpr int downloadAllowance = 8;
 
 // Schemes a page may be shown from. Anything else (file:, custom schemes a
 // page redirects to) would be handed to the desktop by the engine.
@@ -41,6 +55,29 @@ bool isErrorPage(const QUrl &url)
 
 } // namespace
 
+// The engine keeps its certificate store in $HOME/.pki/nssdb, made on the
+// first HTTPS page, and has no setting to move it; and an off-the-record
+// profile still makes folders for the storage APIs of pages. Both go to a
+// private folder that is removed with the program. The user's own folders
+// stay where they were for whatever reads them through HOME.
+QString engineHome()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
+    static const bool moved = [] {
+        const QByteArray userHome = qgetenv("HOME");
+        const std::pair<const char *, const char *> folders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                                 {"XDG_DATA_HOME", "/.local/share"},
+                                                                 {"XDG_CACHE_HOME", "/.cache"},
+                                                                 {"XDG_STATE_HOME", "/.local/state"}};
+        for (const auto &[name, underHome] : folders) {
+            if (qEnvironmentVariableIsEmpty(name) && !userHome.isEmpty())
+                qputenv(name, userHome + underHome);
+        }
+        return home.isValid() && qputenv("HOME", QFile::encodeName(home.path()));
+    }();
+    return moved ? home.path() : QString();
+}
+
 void keepEngineOffDisk()
 {
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
@@ -50,9 +87,6 @@ void keepEngineOffDisk()
 class WebBrowser::Page final : public QWebEnginePage
 {
 public:
-    // Downloads a page may ask for, all declined, before it is taken for a flood and stopped.
-    static constexpr int downloadAllowance = 8;
-    int downloadsAsked = 0;
     // Each page has a view of its own, so that a page loads at its real size
     // and draws while the one before is still shown above it.
     QWebEngineView *view = nullptr;
@@ -85,6 +119,23 @@ public:
                 [this](const QWebEngineLoadingInfo &info) { browser_->onLoadingChanged(this, info); });
         connect(this, &QWebEnginePage::renderProcessTerminated, browser,
                 [this] { browser_->onRendererGone(this); });
+        // Answered "no" explicitly, whatever the engine would do unasked.
+        connect(this, &QWebEnginePage::authenticationRequired, this,
+                [](const QUrl &, QAuthenticator *authenticator) { *authenticator = QAuthenticator(); });
+        connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+                [](const QUrl &, QAuthenticator *authenticator, const QString &) {
+                    *authenticator = QAuthenticator();
+                });
+        connect(this, &QWebEnginePage::certificateError, this,
+                [](QWebEngineCertificateError error) { error.rejectCertificate(); });
+        connect(this, &QWebEnginePage::selectClientCertificate, this,
+                [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        connect(this, &QWebEnginePage::fullScreenRequested, this,
+                [](QWebEngineFullScreenRequest request) { request.reject(); });
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl &origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -183,10 +234,13 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     profile_(new QWebEngineProfile(this))
     , views_(new QStackedLayout(this))
 {
+    if (const QString home = engineHome(); !home.isEmpty())
+        profile_->setPersistentStoragePath(home + QStringLiteral("/storage"));
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
     connect(profile_, &QWebEngineProfile::downloadRequested, this, &WebBrowser::onDownloadRequested);
+    QCoreApplication::instance()->installEventFilter(this);
 
     views_->setStackingMode(QStackedLayout::StackAll);
     views_->setContentsMargins(0, 0, 0, 0);
@@ -214,6 +268,29 @@ WebBrowser::~WebBrowser()
 QWebEnginePage *WebBrowser::page() const
 {
     return page_;
+}
+
+bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    // The engine opens dialogs of its own for a page, a colour picker among
+    // them, with no way to answer them in code: a silent browser declines
+    // each the moment it is shown. Keeping it off the screen instead leaves
+    // the window system's list of modal windows pointing at a deleted one.
+    if (event->type() == QEvent::Show && silent_) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && holds(dialog)) {
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool WebBrowser::holds(const QObject *object) const
+{
+    for (const QObject *above = object->parent(); above; above = above->parent()) {
+        if (above == this)
+            return true;
+    }
+    return false;
 }
 
 void WebBrowser::Navigate(const QString &url, const QString &headers)
@@ -255,11 +332,15 @@ WebBrowser::Page *WebBrowser::newPage()
 
 void WebBrowser::retire(Page *page)
 {
-    // The view goes at once, so that it takes no more input; the page once
-    // the engine has finished the call that may have led here.
+    // The view goes at once, so that it takes no more input. Discarding ends
+    // the page's renderer work, whatever its script was doing; the page
+    // object stays a while, since the engine may still hand out requests it
+    // made (a download) and reads the page they came from.
     delete page->view;
     page->view = nullptr;
-    page->deleteLater();
+    page->setVisible(false);
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    QTimer::singleShot(retiredPageLifetime, page, &QObject::deleteLater);
 }
 
 WebBrowser::Page *WebBrowser::incoming()
@@ -295,6 +376,8 @@ void WebBrowser::replaceShown(Page *page)
     setFocusProxy(page_->view);
     if (hadFocus)
         page_->view->setFocus();
+    downloadsOfShown_ = 0;
+    shownIsEmpty_ = false;
     retire(previous);
 }
 
@@ -375,26 +458,20 @@ void WebBrowser::onRendererGone(Page *page)
 void WebBrowser::onDownloadRequested(QWebEngineDownloadRequest *download)
 {
     download->cancel();
-    // Declined ones are the profile's until deleted.
+    // Declined ones are the profile's until deleted. Which page asked is not
+    // read: the engine cannot say it safely once that page is gone, and
+    // only the page shown runs scripts that could ask again and again.
     download->deleteLater();
-    const QWebEnginePage *asker = download->page();
-    Page *page = asker == page_ ? page_ : asker == incoming_ ? incoming_ : nullptr;
-    if (page && ++page->downloadsAsked > Page::downloadAllowance)
-        stopFlood(page);
+    if (++downloadsOfShown_ > downloadAllowance && !shownIsEmpty_)
+        stopFlood();
 }
 
-void WebBrowser::stopFlood(Page *page)
+void WebBrowser::stopFlood()
 {
-    if (page == incoming_) {
-        if (Busy())
-            abandon();
-        else
-            dropIncoming();
-        return;
-    }
     // The page shown goes, and an empty one takes its place.
     const bool wasBusy = Busy() && !incoming_;
     replaceShown(newPage());
+    shownIsEmpty_ = true;
     if (wasBusy)
         abandon();
 }

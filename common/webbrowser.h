@@ -101,6 +101,9 @@ signals:
     // Raised for every navigation that ends, failed ones included.
     void DocumentComplete(bool succeeded);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class HtmlDocument;
     class Page;
@@ -109,6 +112,7 @@ private:
     enum class Stage { Idle, Requested, Arrived };
 
     void showWritten(HtmlDocument *document);
+    bool holds(const QObject *object) const;
     Page *newPage();
     void retire(Page *page);
     Page *incoming();
@@ -122,7 +126,7 @@ private:
     void onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info);
     void onRendererGone(Page *page);
     void onDownloadRequested(QWebEngineDownloadRequest *download);
-    void stopFlood(Page *page);
+    void stopFlood();
     void onAnswerTimeout();
     void onPartsTimeout();
     void stopLoading();
@@ -140,6 +144,8 @@ private:
     QTimer partsTimeout_;
     Stage stage_ = Stage::Idle;
     bool arrivedAsErrorPage_ = false;
+    int downloadsOfShown_ = 0;
+    bool shownIsEmpty_ = false;
     bool silent_ = false;
 };
 

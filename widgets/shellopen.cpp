@@ -1,13 +1,32 @@
 #include "widgets/shellopen.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace shell {
+
+namespace {
+
+#ifndef Q_OS_WIN
+// Taken before anything runs: the web engine is later given a home of its
+// own, and the user's browser must not inherit it.
+const QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
+#endif
+
+} // namespace
 
 void SystemDesktop::openUrl(const QUrl &url)
 {
     // Failure is the shell's business: nothing of ours is shown.
+#ifdef Q_OS_WIN
     QDesktopServices::openUrl(url);
+#else
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({url.toString(QUrl::FullyEncoded)});
+    opener.setProcessEnvironment(startEnvironment);
+    opener.startDetached();
+#endif
 }
 
 bool isWebAddress(const QUrl &url)

@@ -9,10 +9,20 @@
 #include "tests/support/testsettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <functional>
 #include <memory>
@@ -89,25 +99,102 @@ QByteArray framesPage()
            "<iframe src='/frame'></iframe><iframe src='/frame'></iframe></body></html>";
 }
 
-} // namespace
-
-Q_DECLARE_METATYPE(EditionFactory)
-
-class TestFaults : public QObject
+// A page whose body fills the view, so that a click anywhere lands on it.
+QByteArray fullPage(const QByteArray &body, const QByteArray &head = QByteArray())
 {
-    Q_OBJECT
-private slots:
-    void scenario_data();
-    void scenario();
+    return "<html style='height:100%'><head>" + head + "</head><body style='margin:0;height:100%'>" + body +
+           "</body></html>";
+}
+
+// What a scenario does besides pressing the second channel.
+enum class Action {
+    None,
+    Refused,    // nothing listens on the second channel's host
+    Clicks,     // every fetch control 50 times in one second
+    Close,      // the window is closed while the page loads
+    ClickPage,  // the user clicks the page shown before fetching again
+    HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
 };
 
-void TestFaults::scenario_data()
+// Anonymous and shared memory of this process, in KiB.
+qint64 residentKiB()
 {
-    QTest::addColumn<EditionFactory>("edition");
-    QTest::addColumn<Reply>("reply");
-    QTest::addColumn<QString>("special");
-    QTest::addColumn<bool>("succeeds");
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:") || line.startsWith("RssShmem:"))
+            total += line.simplified().split(' ').value(1).toLongLong();
+    }
+    return total;
+}
 
+// The engine's renderer processes of this process that are still alive.
+int liveRenderers()
+{
+    int live = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", where the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> afterName = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (afterName.value(0) == "Z" || QString::fromLatin1(afterName.value(1)) != self)
+            continue;
+        if (cmdline.readAll().contains("--type=renderer"))
+            ++live;
+    }
+    return live;
+}
+
+// A TLS server on loopback whose certificate nobody trusts.
+class UntrustedTlsServer final : public QObject
+{
+public:
+    UntrustedTlsServer()
+    {
+        if (!dir_.isValid())
+            return;
+        const QString key = dir_.filePath(QStringLiteral("key.pem"));
+        const QString cert = dir_.filePath(QStringLiteral("cert.pem"));
+        runTool(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        QFile keyFile(key);
+        QFile certFile(cert);
+        if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
+            return;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
+        tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+        server_.setSslConfiguration(tls);
+        server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QByteArray url() const { return "https://127.0.0.1:" + QByteArray::number(server_.serverPort()) + "/"; }
+    bool isListening() const { return server_.isListening(); }
+
+private:
+    QTemporaryDir dir_;
+    QSslServer server_;
+};
+
+struct Scenario
+{
+    const char *name;
+    Reply reply;
+    Action action;
+    bool succeeds;
+    bool flood;
+};
+
+QList<Scenario> scenarios()
+{
     Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slow page</body></html>");
     trickle.interval = 1000ms;
     QByteArray garbage(256 * 1024, Qt::Uninitialized);
@@ -117,38 +204,132 @@ void TestFaults::scenario_data()
     download.headers = {
         qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")),
         qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=a.zip"))};
+    Reply authentication = Reply::page("<h1>who are you</h1>", 401);
+    authentication.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")));
+    const QByteArray blobDownload = "const a = document.createElement('a');"
+                                    "a.href = URL.createObjectURL(new Blob(['x'.repeat(100000)]));"
+                                    "a.download = 'f'; document.body.appendChild(a); a.click();";
 
-    const struct
-    {
-        const char *name;
-        Reply reply;
-        const char *special;
-        bool succeeds;
-    } scenarios[] = {
-        {"connection refused", Reply(), "refused", false},
-        {"no answer at all", Reply::of(Reply::Kind::NoAnswer), "", false},
+    return {
+        {"connection refused", Reply(), Action::Refused, false, false},
+        {"no answer at all", Reply::of(Reply::Kind::NoAnswer), Action::None, false, false},
         // Shown as it arrives: what is still missing at the limit is given up.
-        {"a body that trickles", trickle, "", true},
-        {"reset mid-body", Reply::of(Reply::Kind::ResetMidBody, QByteArray(300000, 'r')), "", false},
-        {"garbage bytes", Reply::page(garbage), "", true},
-        {"a 20 MB page", Reply::page("<html><body>" + QByteArray(20 << 20, 'm') + "</body></html>"), "",
-         true},
-        {"a redirect loop", Reply::redirect("/redir.php"), "", false},
-        {"a redirect to file:", Reply::redirect("file:///etc/passwd"), "", false},
-        {"a redirect to a custom scheme", Reply::redirect("lumora-run://x"), "", false},
-        {"HTTP 404 with a body", Reply::page("<h1>not here</h1>", 404), "", false},
-        {"HTTP 503 with a body", Reply::page("<h1>later</h1>", 503), "", false},
+        {"a body that trickles", trickle, Action::None, true, false},
+        {"reset mid-body", Reply::of(Reply::Kind::ResetMidBody, QByteArray(300000, 'r')), Action::None, false,
+         false},
+        {"garbage bytes", Reply::page(garbage), Action::None, true, false},
+        {"a 20 MB page", Reply::page("<html><body>" + QByteArray(20 << 20, 'm') + "</body></html>"),
+         Action::None, true, false},
+        {"a redirect loop", Reply::redirect("/redir.php"), Action::None, false, false},
+        {"a redirect to file:", Reply::redirect("file:///etc/passwd"), Action::None, false, false},
+        {"a redirect to a custom scheme", Reply::redirect("lumora-run://x"), Action::None, false, false},
+        {"HTTP 404 with a body", Reply::page("<h1>not here</h1>", 404), Action::None, false, false},
+        {"HTTP 503 with a body", Reply::page("<h1>later</h1>", 503), Action::None, false, false},
         {"dialogs in a loop",
-         Reply::page("<script>for (let i = 0; i < 30; ++i) { alert(i); confirm(i); print(); }</script>"), "",
-         true},
+         Reply::page("<script>for (let i = 0; i < 30; ++i) { alert(i); confirm(i); print(); }</script>"),
+         Action::None, true, false},
         {"windows opened by script",
          Reply::page("<script>for (let i = 0; i < 30; ++i) window.open('http://127.0.0.1:9/' + i);</script>"),
-         "", true},
-        {"nested frames", Reply::page(framesPage()), "", true},
-        {"a download", download, "", false},
-        {"every fetch control 50 times in one second", Reply::page("<p>latest</p>"), "clicks", true},
-        {"closing the window during a load", Reply::of(Reply::Kind::NoAnswer), "close", false},
+         Action::None, true, false},
+        {"nested frames", Reply::page(framesPage()), Action::None, true, false},
+        {"a download", download, Action::None, false, false},
+        {"every fetch control 50 times in one second", Reply::page("<p>latest</p>"), Action::Clicks, true,
+         false},
+        {"closing the window during a load", Reply::of(Reply::Kind::NoAnswer), Action::Close, false, false},
+        {"a script that loops after the page loaded",
+         Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} }, "
+                                             "300);</script>")),
+         Action::None, true, false},
+        {"a script that loops when the page is left",
+         Reply::page(fullPage("<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} "
+                                              "});</script>")),
+         Action::ClickPage, true, false},
+        {"windows opened by script without end",
+         Reply::page(fullPage("<p>popups</p>", "<script>setInterval(() => { for (let i = 0; i < 50; ++i) "
+                                               "window.open('http://127.0.0.1:9/' + i); }, 0);</script>")),
+         Action::None, true, false},
+        {"a script in the head that never ends",
+         Reply::page(fullPage("<p>never</p>", "<script>while (true) {}</script>")), Action::None, true,
+         false},
+        {"a page that asks to stay when left",
+         Reply::page(fullPage("<p>stay</p>", "<script>onbeforeunload = e => { e.preventDefault(); "
+                                             "return (e.returnValue = 'stay?'); };</script>")),
+         Action::ClickPage, true, false},
+        {"a colour picker", Reply::page(fullPage("<input type=color style='width:100%;height:100%'>")),
+         Action::ClickPage, true, false},
+        {"a file picker", Reply::page(fullPage("<input type=file style='width:100%;height:100%'>")),
+         Action::ClickPage, true, false},
+        {"a date picker", Reply::page(fullPage("<input type=date style='width:100%;height:100%'>")),
+         Action::ClickPage, true, false},
+        {"a password asked by the server", authentication, Action::None, false, false},
+        {"a redirect to HTTPS with an untrusted certificate", Reply(), Action::HttpsFails, false, false},
+        {"the storage APIs of pages",
+         Reply::page(
+             fullPage("<p>storage</p>",
+                      "<script>"
+                      "try { localStorage.setItem('a', 'b'); } catch (e) {}"
+                      "try { indexedDB.open('db', 1).onupgradeneeded = e =>"
+                      " e.target.result.createObjectStore('s'); } catch (e) {}"
+                      "try { caches.open('c').then(c => c.put('/x', new Response('y'))); } catch (e) {}"
+                      "try { navigator.serviceWorker.register('/sw.js'); } catch (e) {}"
+                      "try { webkitRequestFileSystem(TEMPORARY, 1024,"
+                      " fs => fs.root.getFile('f', {create: true})); } catch (e) {}"
+                      "try { openDatabase('d', '1', 'd', 1024).transaction("
+                      "t => t.executeSql('CREATE TABLE t (x)')); } catch (e) {}"
+                      "</script>")),
+         Action::None, true, false},
+        {"downloads a click of the page starts again and again",
+         Reply::page(fullPage("<p>flood</p>", "<script>onload = () => document.body.addEventListener('click',"
+                                              " () => { " +
+                                                  blobDownload + " });</script>")),
+         Action::ClickPage, true, true},
+        {"downloads started without end",
+         Reply::page(fullPage("<p>flood</p>", "<script>onload = () => setInterval(() => {"
+                                              " for (let i = 0; i < 200; ++i) { " +
+                                                  blobDownload + " } }, 0);</script>")),
+         Action::None, true, true},
     };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(EditionFactory)
+Q_DECLARE_METATYPE(Action)
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestFaults(const QString &home) : home_(home) {}
+
+private slots:
+    void scenario_data();
+    void scenario();
+
+private:
+    QStringList leftInHome() const;
+
+    const QString home_;
+};
+
+QStringList TestFaults::leftInHome() const
+{
+    QStringList left;
+    QDirIterator it(home_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next().mid(home_.size());
+    return left;
+}
+
+void TestFaults::scenario_data()
+{
+    QTest::addColumn<EditionFactory>("edition");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<bool>("flood");
+
     const struct
     {
         const char *name;
@@ -159,9 +340,9 @@ void TestFaults::scenario_data()
         // Each edition's scenarios run as a test of their own, side by side.
         if (qstrcmp(edition.name, FAULTS_EDITION) != 0)
             continue;
-        for (const auto &s : scenarios)
+        for (const Scenario &s : scenarios())
             QTest::addRow("%s: %s", edition.name, s.name)
-                << edition.factory << s.reply << QString::fromLatin1(s.special) << s.succeeds;
+                << edition.factory << s.reply << s.action << s.succeeds << s.flood;
     }
 }
 
@@ -169,30 +350,46 @@ void TestFaults::scenario()
 {
     QFETCH(EditionFactory, edition);
     QFETCH(Reply, reply);
-    QFETCH(QString, special);
+    QFETCH(Action, action);
     QFETCH(bool, succeeds);
+    QFETCH(bool, flood);
 
     LoopbackServer host1, host2, host3;
     const Reply latest = Reply::page("<html><body><p>latest addresses</p></body></html>");
     host1.route("/redir.php", latest);
     host2.route("/redir.php", reply);
     host2.route("/frame", latest);
+    host2.route("/sw.js", Reply::page("self.oninstall = () => {};"));
     host3.route("/redir.php", latest);
+    UntrustedTlsServer tls;
+    if (action == Action::HttpsFails) {
+        QVERIFY2(tls.isListening(), "no TLS server");
+        host2.route("/redir.php", Reply::redirect(tls.url()));
+    }
     Settings settings = loopbackSettings(host1, host2, host3);
-    if (special == "refused")
+    if (action == Action::Refused)
         settings.redirectHost2 = refusingHost();
 
     RecordingDesktop desktop;
     Edition e = edition(settings, desktop);
     auto browser = [&] { return e.form->findChild<common::WebBrowser *>("WebBrowser1"); };
-    // Only a reply that never comes, or never ends, waits the time-out out.
-    if (reply.kind == Reply::Kind::NoAnswer)
-        browser()->setNavigationTimeout(4s);
-    if (reply.kind == Reply::Kind::Trickle)
-        browser()->setPartsTimeout(4s);
+    // Short limits keep the table quick; they are the ones the results below are measured against.
+    constexpr auto limit = 4s;
+    auto shortenLimits = [&] {
+        browser()->setNavigationTimeout(limit);
+        browser()->setPartsTimeout(limit);
+    };
+    shortenLimits();
     e.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
-    QVERIFY(QTest::qWaitFor([&] { return e.status() == e.complete; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
+    qint64 memoryAfterNormalFetch = 0;
+    if (flood) {
+        QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
+        QVERIFY(host1.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+        memoryAfterNormalFetch = residentKiB();
+    }
 
     // The longest time the event loop was away, for the record.
     QElapsedTimer sinceBeat;
@@ -204,7 +401,7 @@ void TestFaults::scenario()
     sinceBeat.start();
     heartbeat.start();
 
-    if (special == "clicks") {
+    if (action == Action::Clicks) {
         QElapsedTimer second;
         second.start();
         for (int i = 0; i < 150; ++i) {
@@ -215,43 +412,88 @@ void TestFaults::scenario()
         QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
     }
 
-    if (special == "close") {
+    if (action == Action::Close) {
         QVERIFY(host2.waitForRequests(1));
         e.form.reset();
         QTest::qWait(300);
         e = edition(settings, desktop);
+        shortenLimits();
         e.form->show();
-        QVERIFY(QTest::qWaitFor([&] { return e.status() == e.complete; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
     } else {
         InputCounter input;
         e.form->installEventFilter(&input);
         for (QObject *child : e.form->findChildren<QWidget *>())
             child->installEventFilter(&input);
         QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
-        QVERIFY(QTest::qWaitFor([&] { return input.keys > 0; }, 2000));
+        QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, 2000);
 
         const QString expected = succeeds ? e.complete : e.failed;
-        QVERIFY2(QTest::qWaitFor([&] { return e.status() == expected && !browser()->Busy(); }, 30000),
-                 qPrintable(e.status()));
+        QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
         QVERIFY(e.resting());
     }
+    if (action == Action::ClickPage) {
+        // A page just shown takes clicks once the engine has drawn it; a user is never faster.
+        QTest::qWait(1000);
+        QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
+        QTest::qWait(1500);
+    }
+    if (flood)
+        QTest::qWait(3000);
     qInfo("longest stall of the event loop: %lld ms", longestStall);
 
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    int visibleWindows = 0;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        visibleWindows += widget->isVisible() ? 1 : 0;
-    QCOMPARE(visibleWindows, 1);
-    QVERIFY(desktop.opened.isEmpty());
+    QStringList windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        // Popups drawn by the page itself (a list, a calendar) may stay.
+        if (widget->isVisible() && !widget->windowFlags().testFlag(Qt::Popup))
+            windows << QString::fromLatin1(widget->metaObject()->className());
+    }
+    QCOMPARE(windows, QStringList{QString::fromLatin1(e.form->metaObject()->className())});
+    QCOMPARE(desktop.opened, QList<QUrl>());
 
-    // A later fetch on another channel works.
+    // A later fetch on another channel shows its page within the limit,
+    // whatever the page before it still runs.
     const qsizetype before = host3.requests().size();
+    QElapsedTimer sincePress;
+    sincePress.start();
     QTest::mouseClick(e.fetchControls[2], Qt::LeftButton);
     QVERIFY(host3.waitForRequests(int(before) + 1));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return e.status() == e.complete && !browser()->Busy() && e.resting(); }, 20000),
-        qPrintable(e.status()));
+    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+    QVERIFY(e.resting());
+    QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
+    QCOMPARE(browser()->page()->url().port(), int(host3.port()));
+
+    if (flood) {
+        const qint64 memoryAfter = residentKiB();
+        qInfo("memory after a normal fetch %lld KiB, after the flood and another fetch %lld KiB",
+              memoryAfterNormalFetch, memoryAfter);
+        QCOMPARE_LT(memoryAfter, memoryAfterNormalFetch + memoryAfterNormalFetch / 10);
+    }
+    QCOMPARE(leftInHome().join(QStringLiteral(", ")), QString());
+
+    // Closing ends every renderer, whatever its page was doing.
+    e.form.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, 5000);
 }
 
-QTEST_MAIN(TestFaults)
+// The test's HOME is an empty folder of its own, to see that nothing is left in it.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    // As the programs do before they start.
+    common::keepEngineOffDisk();
+    QApplication app(argc, argv);
+    TestFaults test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_faults.moc"
