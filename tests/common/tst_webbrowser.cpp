@@ -15,6 +15,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <csignal>
+
 using namespace std::chrono_literals;
 using common::WebBrowser;
 
@@ -76,6 +78,9 @@ private slots:
     void completion();
     void twoStages_data();
     void twoStages();
+    void failedNavigationKeepsThePageShown_data();
+    void failedNavigationKeepsThePageShown();
+    void rendererKilledEndsTheNavigation();
     void pageDialogsStaySilent();
     void linkClickOpensInDefaultBrowser();
     void scriptWindowsAreDropped();
@@ -304,6 +309,55 @@ void TestWebBrowser::twoStages()
              qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
     QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
              qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
+}
+
+void TestWebBrowser::failedNavigationKeepsThePageShown_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::newRow("no answer") << Reply::of(Reply::Kind::NoAnswer);
+    Reply download = Reply::page(QByteArray(4096, 'd'));
+    download.headers = {
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")),
+        qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
+    QTest::newRow("a download") << download;
+}
+
+void TestWebBrowser::failedNavigationKeepsThePageShown()
+{
+    QFETCH(Reply, reply);
+    server->route("/a", Reply::page(plainPage));
+    server->route("/b", reply);
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    const common::HtmlDocument *shown = browser->Document();
+    browser->setNavigationTimeout(1500ms);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
+    QCOMPARE(completions->last().first().toBool(), false);
+    QCOMPARE(browser->page()->url().path(), "/a");
+    QCOMPARE(browser->page()->title(), "plain");
+    QCOMPARE(browser->Document(), shown);
+}
+
+void TestWebBrowser::rendererKilledEndsTheNavigation()
+{
+    server->route("/p", Reply::page("<html><body><p>addresses</p><img src='/held'></body></html>"));
+    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server->route("/next", Reply::page(plainPage));
+    QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
+    browser->Navigate(server->url(QStringLiteral("/p")));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, 5000);
+    QCOMPARE(browser->Busy(), true);
+
+    ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, 5000);
+    QCOMPARE(completions->first().first().toBool(), false);
+    QCOMPARE(browser->Busy(), false);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), "plain");
 }
 
 void TestWebBrowser::pageDialogsStaySilent()
