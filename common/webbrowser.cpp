@@ -1,5 +1,7 @@
 #include "webbrowser.h"
 
+#include "enginestart.h"
+
 #include <shellopen.h>
 
 #include <QContextMenuEvent>
@@ -160,6 +162,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(&timeout_, &QTimer::timeout, this, &WebBrowser::onTimeout);
     connect(page_, &QWebEnginePage::loadStarted, this, &WebBrowser::onLoadStarted);
     connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::onLoadFinished);
+    connect(this, &WebBrowser::DocumentComplete, this, [this] { collectGarbage(page_); });
 }
 
 WebBrowser::~WebBrowser()

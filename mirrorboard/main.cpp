@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include <enginestart.h>
 #include <shellopen.h>
 #include <webbrowser.h>
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     common::keepEngineOffDisk();
+    common::prepareEngine();
     QApplication app(argc, argv);
     shell::SystemDesktop desktop;
     mirrorboard::Form1 form(builtInSettings(), desktop);
