@@ -1,9 +1,13 @@
-// Times both editions against a bare web view measured in the same run:
-// process start to window shown and to start page complete, click to request
-// and to fetched page complete, and the peak memory of the program with its
-// web engine processes. Then a soak of many fetches per edition, and a fresh
-// Chromium opening the same page, the user's alternative to the full edition.
+// Times both editions, under each composition path, against a bare web view
+// measured in the same rounds: process start to window shown and to start
+// page complete, click to request and to fetched page complete, and the peak
+// memory of the program with its web engine processes. Clicks go through the
+// X server as a user's would. Then a soak of many fetches per subject, and a
+// fresh headless Chromium loading the same page, the user's alternative.
+//
+//   edition-timings [--runs N] [--soak FETCHES]   (--soak 0 leaves the soak out)
 #include "proctree.h"
+#include "xtestpointer.h"
 
 #include <loopbackserver.h>
 #include <testhelpers.h>
@@ -24,9 +28,30 @@
 
 namespace {
 
-const QStringList modes{"baseline", "full", "lite"};
-const QStringList metrics{"start to shown", "start to start page", "click to request", "click to page",
-                          "peak memory"};
+struct Mode
+{
+    QString name;
+    QString kind;
+    QString composition;
+};
+
+// The first is the baseline: what a program gets with the least code.
+const QList<Mode> modes{
+    {"bare gl", "baseline", "opengl"}, {"full sw", "full", "software"}, {"lite sw", "lite", "software"},
+    {"full gl", "full", "opengl"},     {"lite gl", "lite", "opengl"},   {"bare sw", "baseline", "software"},
+};
+
+struct Metric
+{
+    QString name;
+    QString unit;
+};
+
+const QList<Metric> metrics{{"start to shown", "ms"},
+                            {"start to start page", "ms"},
+                            {"click to request", "ms"},
+                            {"click to page", "ms"},
+                            {"peak memory", "MiB"}};
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -43,11 +68,44 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
+void runEventsFor(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "median (least-greatest)" of a series.
+QString summary(const QList<double> &values, int precision)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(median(values), 0, 'f', precision)
+        .arg(*least, 0, 'f', precision)
+        .arg(*greatest, 0, 'f', precision);
+}
+
+QList<double> ratios(const QList<double> &values, const QList<double> &base)
+{
+    QList<double> result;
+    for (qsizetype i = 0; i < std::min(values.size(), base.size()); ++i)
+        result << values[i] / base[i];
+    return result;
+}
+
+void printRow(const QString &label, const QStringList &cells)
+{
+    std::printf("  %-24s", qPrintable(label));
+    for (const QString &cell : cells)
+        std::printf(" %-21s", qPrintable(cell));
+    std::printf("\n");
 }
 
 // A probe process whose report lines are collected as they come.
@@ -90,10 +148,43 @@ private:
     QProcess process_;
 };
 
-void printRow(const QString &name, double base, double full, double lite, const QString &unit)
+double ms(qint64 micros)
 {
-    std::printf("  %-22s %12.1f %12.1f %12.1f %12.2f %12.2f  %s\n", qPrintable(name), base, full, lite,
-                full / base, lite / base, qPrintable(unit));
+    return double(micros) / 1000.0;
+}
+
+// A fresh headless Chromium with a new profile, from process start to the
+// moment it prints the document, which it does once the page has loaded.
+double chromiumRound(const QString &chromium, const QString &url)
+{
+    QTemporaryDir profile;
+    QStringList flags{"--headless",
+                      "--disable-gpu",
+                      "--no-first-run",
+                      "--disable-background-networking",
+                      "--disable-component-update",
+                      "--disable-sync",
+                      "--user-data-dir=" + profile.path(),
+                      "--dump-dom",
+                      url};
+    if (geteuid() == 0)
+        flags.prepend("--no-sandbox");
+    QProcess browser;
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    qint64 printed = 0;
+    QObject::connect(&browser, &QProcess::readyReadStandardOutput, &browser, [&] {
+        if (!printed)
+            printed = monotonicMicros();
+        browser.readAllStandardOutput();
+    });
+    const qint64 started = monotonicMicros();
+    browser.start(chromium, flags);
+    // The page is served by this process: wait with its event loop running.
+    const bool done = waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000);
+    if (!done)
+        browser.kill();
+    browser.waitForFinished(5000);
+    return done && printed ? ms(printed - started) : -1;
 }
 
 } // namespace
@@ -102,8 +193,16 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 5;
+    const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 9;
     const int soakFetches = args.contains("--soak") ? args.value(args.indexOf("--soak") + 1).toInt() : 500;
+
+    XTestPointer pointer;
+    if (!pointer.isValid()) {
+        std::fprintf(stderr, "no X server with XTest to click through\n");
+        return 1;
+    }
+    // Out of every window's way between rounds.
+    const QPoint aside(1270, 1010);
 
     LoopbackServer host1, host2;
     const Reply page =
@@ -115,93 +214,110 @@ int main(int argc, char *argv[])
     QObject::connect(&host1, &LoopbackServer::requestArrived, &host1,
                      [&] { requestArrived = monotonicMicros(); });
     const QStringList hosts{host1.host(), host2.host(), refusingHost()};
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    const QString url = QStringLiteral("http://%1/redir.php?v=2.10&lite=false&code=pelkor").arg(host1.host());
 
-    // Runs alternate between the three so that drift in the machine's load falls on all alike.
+    // Rounds take every subject in turn, so that drift in the machine's load
+    // falls on all alike; a ratio is taken within a round.
     QHash<QString, QHash<QString, QList<double>>> samples;
+    QList<double> peer;
     for (int run = 0; run < runs; ++run) {
-        for (const QString &mode : modes) {
-            Probe probe(QStringList{mode} + hosts);
+        for (const Mode &mode : modes) {
+            pointer.moveTo(aside);
+            Probe probe(QStringList{mode.kind, mode.composition} + hosts);
             if (!probe.waitFor("startpage")) {
-                std::fprintf(stderr, "%s: no start page\n", qPrintable(mode));
+                std::fprintf(stderr, "%s: no start page\n", qPrintable(mode.name));
                 return 1;
             }
-            waitUntil([] { return false; }, 300);
+            runEventsFor(300);
+            probe.send("where");
+            if (!probe.waitFor("targetY"))
+                return 1;
+            // Over the button first, as a hand comes, then a press held a moment.
+            pointer.moveTo(QPoint(int(probe.events["targetX"]), int(probe.events["targetY"])));
+            runEventsFor(300);
+            pointer.pressLeft();
+            runEventsFor(80);
             requestArrived = 0;
-            probe.send("fetch");
-            if (!probe.waitFor("fetched")) {
-                std::fprintf(stderr, "%s: the fetch did not complete\n", qPrintable(mode));
+            pointer.releaseLeft();
+            const qint64 clicked = monotonicMicros();
+            if (!probe.waitFor("fetched") || !requestArrived) {
+                std::fprintf(stderr, "%s: the click brought no fetch\n", qPrintable(mode.name));
                 return 1;
             }
-            auto &s = samples[mode];
-            auto ms = [](qint64 micros) { return double(micros) / 1000.0; };
+            auto &s = samples[mode.name];
             s["start to shown"] << ms(probe.events["shown"] - probe.spawned);
             s["start to start page"] << ms(probe.events["startpage"] - probe.spawned);
-            s["click to request"] << ms(requestArrived - probe.events["clicked"]);
-            s["click to page"] << ms(probe.events["fetched"] - probe.events["clicked"]);
-            s["peak memory"] << double(treeKiB(probe.pid(), "status", "VmHWM")) / 1024.0;
+            s["click to request"] << ms(requestArrived - clicked);
+            s["click to page"] << ms(probe.events["fetched"] - clicked);
+            s["peak memory"] << double(treeKiB(probe.pid(), "status", {"VmHWM"})) / 1024.0;
+            s["cold start to page"] << ms(probe.events["startpage"] - probe.spawned) +
+                                           ms(probe.events["fetched"] - clicked);
         }
+        if (!chromium.isEmpty())
+            peer << chromiumRound(chromium, url);
     }
 
-    std::printf("Medians of %d runs (ms; memory: MiB, sum of the peak resident size of the program and its\n"
-                "web engine processes)\n\n  %-22s %12s %12s %12s %12s %12s\n",
-                runs, "", "baseline", "full", "lite", "full/base", "lite/base");
-    for (const QString &metric : metrics) {
-        const double base = median(samples["baseline"][metric]);
-        const double full = median(samples["full"][metric]);
-        const double lite = median(samples["lite"][metric]);
-        printRow(metric, base, full, lite, metric == "peak memory" ? "MiB" : "ms");
-    }
-
+    QStringList names;
+    for (const Mode &mode : modes)
+        names << mode.name;
+    const QString base = modes.first().name;
     std::printf(
-        "\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn (PSS of the tree)\n",
-        soakFetches);
-    for (const QString &mode : modes) {
-        Probe probe(QStringList{mode} + hosts + QStringList{"--soak", QString::number(soakFetches)});
-        if (!probe.waitForExit(20 * 60 * 1000)) {
-            std::fprintf(stderr, "%s: the soak did not finish\n", qPrintable(mode));
-            return 1;
-        }
-        const double at50 = double(probe.events["pss50"]) / 1024.0;
-        const double atLast = double(probe.events["pssLast"]) / 1024.0;
-        std::printf(
-            "  %-5s completions %lld/%d, after the 50th %.1f MiB, after the last %.1f MiB, growth %+.1f %%\n",
-            qPrintable(mode), static_cast<long long>(probe.events["completions"]), soakFetches, at50, atLast,
-            (atLast / at50 - 1) * 100);
+        "%d rounds. Medians (least-greatest) of each subject; memory is the sum of the peak resident\n"
+        "size of the program and its web engine processes.\n"
+        "bare: a window with a web view that loads from an event filter on the click's release;\n"
+        "sw / gl: software scene graph / OpenGL composition.\n\n",
+        runs);
+    printRow("", names);
+    for (const Metric &metric : metrics) {
+        QStringList cells;
+        for (const Mode &mode : modes)
+            cells << summary(samples[mode.name][metric.name], 1);
+        printRow(metric.name + " " + metric.unit, cells);
+    }
+    std::printf("\nRatios against %s in the same round: median (least-greatest)\n\n", qPrintable(base));
+    printRow("", names.mid(1));
+    for (const Metric &metric : metrics) {
+        QStringList cells;
+        for (const Mode &mode : modes.mid(1))
+            cells << summary(ratios(samples[mode.name][metric.name], samples[base][metric.name]), 2);
+        printRow(metric.name, cells);
     }
 
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    std::printf("\nPeer: a fresh headless Chromium loading the page, against the full edition's start to\n"
-                "start page plus click to fetched page\n");
-    if (chromium.isEmpty()) {
-        std::printf("  chromium is not installed: left out\n");
+    std::printf("\nPeer: a fresh headless Chromium from process start to the fetched page loaded, against\n"
+                "start to start page plus click to fetched page\n\n");
+    if (chromium.isEmpty() || peer.contains(-1)) {
+        std::printf("  chromium is not installed or did not load the page: left out\n");
+    } else {
+        printRow("chromium ms", {summary(peer, 1)});
+        printRow("", names);
+        QStringList times, against;
+        for (const Mode &mode : modes) {
+            times << summary(samples[mode.name]["cold start to page"], 1);
+            against << summary(ratios(samples[mode.name]["cold start to page"], peer), 2);
+        }
+        printRow("start to page ms", times);
+        printRow("/ chromium", against);
+    }
+
+    if (soakFetches <= 0)
         return 0;
-    }
-    QList<double> peer;
-    const QString url = QStringLiteral("http://%1/redir.php?v=2.10&lite=false&code=pelkor").arg(host1.host());
-    for (int run = 0; run < runs; ++run) {
-        QTemporaryDir profile;
-        QStringList flags{"--headless",
-                          "--disable-gpu",
-                          "--no-first-run",
-                          "--disable-background-networking",
-                          "--disable-component-update",
-                          "--disable-sync",
-                          "--user-data-dir=" + profile.path(),
-                          "--dump-dom",
-                          url};
-        if (geteuid() == 0)
-            flags.prepend("--no-sandbox");
-        QProcess browser;
-        const qint64 started = monotonicMicros();
-        browser.start(chromium, flags);
-        // The page is served by this process: wait with its event loop running.
-        if (!waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000))
+    std::printf("\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn; anonymous and\n"
+                "shared memory (Pss_Anon + Pss_Shmem) of the process tree\n\n",
+                soakFetches);
+    for (const Mode &mode : modes) {
+        Probe probe(QStringList{mode.kind, mode.composition} + hosts +
+                    QStringList{"--soak", QString::number(soakFetches)});
+        if (!probe.waitForExit(20 * 60 * 1000)) {
+            std::fprintf(stderr, "%s: the soak did not finish\n", qPrintable(mode.name));
             return 1;
-        peer << double(monotonicMicros() - started) / 1000.0;
+        }
+        const double at50 = double(probe.events["mem50"]) / 1024.0;
+        const double atLast = double(probe.events["memLast"]) / 1024.0;
+        std::printf("  %-8s completions %lld/%d, after the 50th %.1f MiB, after the last %.1f MiB, "
+                    "growth %+.1f %%\n",
+                    qPrintable(mode.name), static_cast<long long>(probe.events["completions"]), soakFetches,
+                    at50, atLast, (atLast / at50 - 1) * 100);
     }
-    const double full =
-        median(samples["full"]["start to start page"]) + median(samples["full"]["click to page"]);
-    std::printf("  chromium %.1f ms, full edition %.1f ms, full/chromium %.2f\n", median(peer), full,
-                full / median(peer));
     return 0;
 }
