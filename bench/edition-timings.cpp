@@ -47,11 +47,10 @@ struct Metric
     QString unit;
 };
 
-const QList<Metric> metrics{{"start to shown", "ms"},
-                            {"start to start page", "ms"},
-                            {"click to request", "ms"},
-                            {"click to page", "ms"},
-                            {"peak memory", "MiB"}};
+const QList<Metric> metrics{
+    {"start to shown", "ms"},      {"start to start page", "ms"},     {"first click to request", "ms"},
+    {"first click to page", "ms"}, {"later clicks to request", "ms"}, {"later clicks to page", "ms"},
+    {"peak memory", "MiB"}};
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -102,10 +101,27 @@ QList<double> ratios(const QList<double> &values, const QList<double> &base)
 
 void printRow(const QString &label, const QStringList &cells)
 {
-    std::printf("  %-24s", qPrintable(label));
+    std::printf("  %-27s", qPrintable(label));
     for (const QString &cell : cells)
         std::printf(" %-21s", qPrintable(cell));
     std::printf("\n");
+}
+
+using Samples = QHash<QString, QHash<QString, QList<double>>>;
+
+void printRatios(Samples &samples, const Mode &base, const QList<Mode> &subjects)
+{
+    std::printf("\nRatios against %s in the same round: median (least-greatest)\n\n", qPrintable(base.name));
+    QStringList names;
+    for (const Mode &mode : subjects)
+        names << mode.name;
+    printRow("", names);
+    for (const Metric &metric : metrics) {
+        QStringList cells;
+        for (const Mode &mode : subjects)
+            cells << summary(ratios(samples[mode.name][metric.name], samples[base.name][metric.name]), 2);
+        printRow(metric.name, cells);
+    }
 }
 
 // A probe process whose report lines are collected as they come.
@@ -121,6 +137,11 @@ public:
             }
         });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The engine's start-up report on every start would bury the figures.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("qt.webenginecontext.debug=false"));
+        process_.setProcessEnvironment(environment);
         spawned = monotonicMicros();
         process_.start(QStringLiteral(EDITION_PROBE), arguments);
     }
@@ -195,6 +216,8 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 9;
     const int soakFetches = args.contains("--soak") ? args.value(args.indexOf("--soak") + 1).toInt() : 500;
+    const int clicksPerRound = 5;
+    const int holdMs = 80;
 
     XTestPointer pointer;
     if (!pointer.isValid()) {
@@ -219,7 +242,7 @@ int main(int argc, char *argv[])
 
     // Rounds take every subject in turn, so that drift in the machine's load
     // falls on all alike; a ratio is taken within a round.
-    QHash<QString, QHash<QString, QList<double>>> samples;
+    Samples samples;
     QList<double> peer;
     for (int run = 0; run < runs; ++run) {
         for (const Mode &mode : modes) {
@@ -233,26 +256,37 @@ int main(int argc, char *argv[])
             probe.send("where");
             if (!probe.waitFor("targetY"))
                 return 1;
-            // Over the button first, as a hand comes, then a press held a moment.
-            pointer.moveTo(QPoint(int(probe.events["targetX"]), int(probe.events["targetY"])));
-            runEventsFor(300);
-            pointer.pressLeft();
-            runEventsFor(80);
-            requestArrived = 0;
-            pointer.releaseLeft();
-            const qint64 clicked = monotonicMicros();
-            if (!probe.waitFor("fetched") || !requestArrived) {
-                std::fprintf(stderr, "%s: the click brought no fetch\n", qPrintable(mode.name));
-                return 1;
+            const QPoint target(int(probe.events["targetX"]), int(probe.events["targetY"]));
+            QList<double> toRequest, toPage;
+            for (int click = 0; click < clicksPerRound; ++click) {
+                // Over the button first, as a hand comes, then a press held a moment.
+                pointer.moveTo(target);
+                runEventsFor(300);
+                pointer.pressLeft();
+                runEventsFor(holdMs);
+                requestArrived = 0;
+                probe.events.remove("fetched");
+                pointer.releaseLeft();
+                const qint64 clicked = monotonicMicros();
+                if (!probe.waitFor("fetched") || !requestArrived) {
+                    std::fprintf(stderr, "%s: the click brought no fetch\n", qPrintable(mode.name));
+                    return 1;
+                }
+                toRequest << ms(requestArrived - clicked);
+                toPage << ms(probe.events["fetched"] - clicked);
+                pointer.moveTo(aside);
+                runEventsFor(100);
             }
             auto &s = samples[mode.name];
+            const double startPage = ms(probe.events["startpage"] - probe.spawned);
             s["start to shown"] << ms(probe.events["shown"] - probe.spawned);
-            s["start to start page"] << ms(probe.events["startpage"] - probe.spawned);
-            s["click to request"] << ms(requestArrived - clicked);
-            s["click to page"] << ms(probe.events["fetched"] - clicked);
+            s["start to start page"] << startPage;
+            s["first click to request"] << toRequest.first();
+            s["first click to page"] << toPage.first();
+            s["later clicks to request"] << median(toRequest.mid(1));
+            s["later clicks to page"] << median(toPage.mid(1));
             s["peak memory"] << double(treeKiB(probe.pid(), "status", {"VmHWM"})) / 1024.0;
-            s["cold start to page"] << ms(probe.events["startpage"] - probe.spawned) +
-                                           ms(probe.events["fetched"] - clicked);
+            s["cold start to page"] << startPage + toPage.first();
         }
         if (!chromium.isEmpty())
             peer << chromiumRound(chromium, url);
@@ -261,13 +295,13 @@ int main(int argc, char *argv[])
     QStringList names;
     for (const Mode &mode : modes)
         names << mode.name;
-    const QString base = modes.first().name;
     std::printf(
-        "%d rounds. Medians (least-greatest) of each subject; memory is the sum of the peak resident\n"
-        "size of the program and its web engine processes.\n"
-        "bare: a window with a web view that loads from an event filter on the click's release;\n"
-        "sw / gl: software scene graph / OpenGL composition.\n\n",
-        runs);
+        "%d rounds, a fresh process of each subject in each, clicked %d times (XTest press, %d ms\n"
+        "held, release); \"later clicks\" are the median of the clicks after the first in a round.\n"
+        "Medians (least-greatest) of the rounds; memory is the sum of the peak resident size of the\n"
+        "program and its web engine processes. bare: a window with a web view that loads from an\n"
+        "event filter on the click's release; sw / gl: software scene graph / OpenGL composition.\n\n",
+        runs, clicksPerRound, holdMs);
     printRow("", names);
     for (const Metric &metric : metrics) {
         QStringList cells;
@@ -275,17 +309,11 @@ int main(int argc, char *argv[])
             cells << summary(samples[mode.name][metric.name], 1);
         printRow(metric.name + " " + metric.unit, cells);
     }
-    std::printf("\nRatios against %s in the same round: median (least-greatest)\n\n", qPrintable(base));
-    printRow("", names.mid(1));
-    for (const Metric &metric : metrics) {
-        QStringList cells;
-        for (const Mode &mode : modes.mid(1))
-            cells << summary(ratios(samples[mode.name][metric.name], samples[base][metric.name]), 2);
-        printRow(metric.name, cells);
-    }
+    printRatios(samples, modes.first(), modes.mid(1));
+    printRatios(samples, modes.last(), {modes[1], modes[2]});
 
     std::printf("\nPeer: a fresh headless Chromium from process start to the fetched page loaded, against\n"
-                "start to start page plus click to fetched page\n\n");
+                "start to start page plus the first click to fetched page\n\n");
     if (chromium.isEmpty() || peer.contains(-1)) {
         std::printf("  chromium is not installed or did not load the page: left out\n");
     } else {
