@@ -31,6 +31,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -174,12 +175,22 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
     return s;
 }
 
+double median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? double(values[n / 2]) : double(values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Fetches again and again, channel after channel, and reports the memory of
-// the whole process tree a moment after the 50th and the last completion.
+// the whole process tree after the 50th and the last completion. The renderer
+// swings by a MiB or two from one page to the next, so each figure is the
+// median of the ten completions up to it, each taken a moment after.
 void soak(Subject &subject, int fetches)
 {
     int completions = 0;
     subject.onComplete([&](bool) { ++completions; });
+    QList<qint64> early, late;
     for (int i = 0; i < fetches; ++i) {
         const int before = completions;
         subject.fetch(i % 3 + 1);
@@ -195,11 +206,16 @@ void soak(Subject &subject, int fetches)
         guard.start(35000);
         poll.start(1);
         wait.exec();
-        if (i + 1 == 50 || i + 1 == fetches) {
-            runEventsFor(500);
-            report(i + 1 == 50 ? "mem50" : "memLast", privateMemoryKiB());
+        const int n = i + 1;
+        const bool nearFifty = n > 40 && n <= 50;
+        const bool nearLast = n > fetches - 10;
+        if (nearFifty || nearLast) {
+            runEventsFor(150);
+            (nearFifty ? early : late) << privateMemoryKiB();
         }
     }
+    report("mem50", qint64(median(early)));
+    report("memLast", qint64(median(late)));
     report("completions", completions);
 }
 

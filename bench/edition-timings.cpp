@@ -331,7 +331,8 @@ int main(int argc, char *argv[])
     if (soakFetches <= 0)
         return 0;
     std::printf("\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn; anonymous and\n"
-                "shared memory (Pss_Anon + Pss_Shmem) of the process tree\n\n",
+                "shared memory (Pss_Anon + Pss_Shmem) of the process tree, each the median of the ten\n"
+                "completions up to it\n\n",
                 soakFetches);
     for (const Mode &mode : modes) {
         Probe probe(QStringList{mode.kind, mode.composition} + hosts +
