@@ -31,7 +31,6 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -175,13 +174,6 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
     return s;
 }
 
-double median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? double(values[n / 2]) : double(values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Fetches again and again, channel after channel, and reports the memory of
 // the whole process tree after the 50th and the last completion. The renderer
 // swings by a MiB or two from one page to the next, so each figure is the
@@ -190,7 +182,7 @@ void soak(Subject &subject, int fetches)
 {
     int completions = 0;
     subject.onComplete([&](bool) { ++completions; });
-    QList<qint64> early, late;
+    QList<double> early, late;
     for (int i = 0; i < fetches; ++i) {
         const int before = completions;
         subject.fetch(i % 3 + 1);
@@ -211,7 +203,7 @@ void soak(Subject &subject, int fetches)
         const bool nearLast = n > fetches - 10;
         if (nearFifty || nearLast) {
             runEventsFor(150);
-            (nearFifty ? early : late) << privateMemoryKiB();
+            (nearFifty ? early : late) << double(privateMemoryKiB());
         }
     }
     report("mem50", qint64(median(early)));

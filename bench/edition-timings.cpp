@@ -72,13 +72,6 @@ void runEventsFor(int ms)
     waitUntil([] { return false; }, ms);
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // "median (least-greatest)" of a series.
 QString summary(const QList<double> &values, int precision)
 {

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 // Monotonic time in microseconds, the same clock in every process.
@@ -15,6 +16,13 @@ inline qint64 monotonicMicros()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A process and all its descendants: the program and its web engine processes.
