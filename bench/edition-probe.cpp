@@ -1,19 +1,27 @@
 // One edition, or a bare web view as the baseline, started as the program
-// would be and reporting when things happen. Driven by edition-timings over
-// standard input: "fetch" presses the first fetch control, "quit" ends.
-// Reports "<event> <monotonic microseconds>" lines on standard output.
+// would be and reporting when things happen. Driven by edition-timings, which
+// clicks through the X server; over standard input "where" asks for the point
+// to click, "quit" ends. Reports "<event> <value>" lines on standard output,
+// times in monotonic microseconds.
+//
+//   edition-probe baseline|full|lite software|opengl HOST1 HOST2 HOST3 [--soak N]
 #include "bench/proctree.h"
 
 #include "mirrorboard-lite/form1.h"
 #include "mirrorboard/form1.h"
 
 #include "common/addressrequest.h"
-#include "common/webbrowser.h"
+#include "common/enginestart.h"
 #include "widgets/shellopen.h"
+#include "widgets/layout.h"
+#include "common/webbrowser.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
@@ -29,10 +37,27 @@
 
 namespace {
 
+using widgets::twipsToPixels;
+
 void report(const char *event, qint64 value = monotonicMicros())
 {
     std::printf("%s %lld\n", event, static_cast<long long>(value));
     std::fflush(stdout);
+}
+
+// Anonymous and shared memory of the program and its engine processes, KiB:
+// unlike the whole of PSS, it does not move with what other programs on the
+// machine map of the same libraries.
+qint64 privateMemoryKiB()
+{
+    return treeKiB(QCoreApplication::applicationPid(), "smaps_rollup", {"Pss_Anon", "Pss_Shmem"});
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 class NoDesktop final : public shell::Desktop
@@ -59,23 +84,49 @@ private:
     bool reported_ = false;
 };
 
+// The least a program can do about a click: load on the release.
+class ReleaseLoads final : public QObject
+{
+public:
+    explicit ReleaseLoads(std::function<void()> load) : load_(std::move(load)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease ||
+            static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        load_();
+        return true;
+    }
+
+private:
+    std::function<void()> load_;
+};
+
 // What the driver needs of a window under measurement.
 struct Subject
 {
     std::unique_ptr<QWidget> window;
     std::function<void(int channel)> fetch;
     std::function<void(std::function<void(bool)>)> onComplete;
+    std::function<QPoint()> target;
+    std::unique_ptr<QObject> clickFilter;
 };
 
+// A window of the full edition's size with a web view where its browser is,
+// on an off-the-record, cache-less profile, and nothing else.
 Subject baseline(const Settings &settings)
 {
     auto *profile = new QWebEngineProfile(qApp);
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    auto view = std::make_unique<QWebEngineView>();
-    auto *page = new QWebEnginePage(profile, view.get());
+    auto window = std::make_unique<QWidget>();
+    window->setFixedSize(twipsToPixels(7035), twipsToPixels(6575));
+    auto *view = new QWebEngineView(window.get());
+    view->setGeometry(twipsToPixels(600), twipsToPixels(720), twipsToPixels(5835), twipsToPixels(3885));
+    auto *page = new QWebEnginePage(profile, view);
     page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     view->setPage(page);
-    view->resize(469, 438);
     page->setHtml(mirrorboard::startPageLines(settings).join('\n'));
     Subject s;
     s.fetch = [page, settings](int channel) {
@@ -88,7 +139,14 @@ Subject baseline(const Settings &settings)
     s.onComplete = [page](std::function<void(bool)> handler) {
         QObject::connect(page, &QWebEnginePage::loadFinished, page, handler);
     };
-    s.window = std::move(view);
+    // Where the full edition's first fetch button is: on the window, off the view.
+    QWidget *w = window.get();
+    s.target = [w] {
+        return w->mapToGlobal(QPoint(twipsToPixels(525 + 5895 / 2), twipsToPixels(5055 + 255 / 2)));
+    };
+    s.clickFilter = std::make_unique<ReleaseLoads>([fetch = s.fetch] { fetch(1); });
+    window->installEventFilter(s.clickFilter.get());
+    s.window = std::move(window);
     return s;
 }
 
@@ -109,15 +167,22 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
         QObject::connect(form->findChild<common::WebBrowser *>("WebBrowser1"),
                          &common::WebBrowser::DocumentComplete, form, handler);
     };
+    s.target = [form, control = controls.value(0)] {
+        const auto *widget = form->findChild<QWidget *>(control);
+        return widget->mapToGlobal(widget->rect().center());
+    };
     return s;
 }
 
 // Fetches again and again, channel after channel, and reports the memory of
-// the whole process tree after the 50th and the last completion.
+// the whole process tree after the 50th and the last completion. The renderer
+// swings by a MiB or two from one page to the next, so each figure is the
+// median of the ten completions up to it, each taken a moment after.
 void soak(Subject &subject, int fetches)
 {
     int completions = 0;
     subject.onComplete([&](bool) { ++completions; });
+    QList<double> early, late;
     for (int i = 0; i < fetches; ++i) {
         const int before = completions;
         subject.fetch(i % 3 + 1);
@@ -133,10 +198,16 @@ void soak(Subject &subject, int fetches)
         guard.start(35000);
         poll.start(1);
         wait.exec();
-        if (i + 1 == 50)
-            report("pss50", treeKiB(QCoreApplication::applicationPid(), "smaps_rollup", "Pss"));
+        const int n = i + 1;
+        const bool nearFifty = n > 40 && n <= 50;
+        const bool nearLast = n > fetches - 10;
+        if (nearFifty || nearLast) {
+            runEventsFor(150);
+            (nearFifty ? early : late) << double(privateMemoryKiB());
+        }
     }
-    report("pssLast", treeKiB(QCoreApplication::applicationPid(), "smaps_rollup", "Pss"));
+    report("mem50", qint64(median(early)));
+    report("memLast", qint64(median(late)));
     report("completions", completions);
 }
 
@@ -145,13 +216,23 @@ void soak(Subject &subject, int fetches)
 int main(int argc, char *argv[])
 {
     const qint64 started = monotonicMicros();
+    const QString mode = QString::fromLatin1(argc > 1 ? argv[1] : "");
+    const auto composition = QByteArray(argc > 2 ? argv[2] : "") == "opengl" ? common::Composition::OpenGL
+                                                                             : common::Composition::Software;
     common::keepEngineOffDisk();
+    // The editions start as their main() does; the bare view takes Qt's defaults
+    // but for the composition path.
+    if (mode == QLatin1String("baseline")) {
+        if (composition == common::Composition::Software)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    } else {
+        common::prepareEngine(composition);
+    }
     QApplication app(argc, argv);
     report("process", started);
     const QStringList args = app.arguments();
-    const QString mode = args.value(1);
-    Settings settings{args.value(2),           args.value(3), args.value(4),
-                      args.value(2),           args.value(2), QStringLiteral("bench@example.org"),
+    Settings settings{args.value(3),           args.value(4), args.value(5),
+                      args.value(3),           args.value(3), QStringLiteral("bench@example.org"),
                       QStringLiteral("C++/Qt")};
     NoDesktop desktop;
 
@@ -194,8 +275,9 @@ int main(int argc, char *argv[])
             app.quit();
             return;
         }
-        report("clicked");
-        subject.fetch(1);
+        const QPoint target = subject.target();
+        report("targetX", target.x());
+        report("targetY", target.y());
     });
     return app.exec();
 }

@@ -1,9 +1,13 @@
-// Times both editions against a bare web view measured in the same run:
-// process start to window shown and to start page complete, click to request
-// and to fetched page complete, and the peak memory of the program with its
-// web engine processes. Then a soak of many fetches per edition, and a fresh
-// Chromium opening the same page, the user's alternative to the full edition.
+// Times both editions, under each composition path, against a bare web view
+// measured in the same rounds: process start to window shown and to start
+// page complete, click to request and to fetched page complete, and the peak
+// memory of the program with its web engine processes. Clicks go through the
+// X server as a user's would. Then a soak of many fetches per subject, and a
+// fresh headless Chromium loading the same page, the user's alternative.
+//
+//   edition-timings [--runs N] [--soak FETCHES]   (--soak 0 leaves the soak out)
 #include "bench/proctree.h"
+#include "bench/xtestpointer.h"
 
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
@@ -24,9 +28,29 @@
 
 namespace {
 
-const QStringList modes{"baseline", "full", "lite"};
-const QStringList metrics{"start to shown", "start to start page", "click to request", "click to page",
-                          "peak memory"};
+struct Mode
+{
+    QString name;
+    QString kind;
+    QString composition;
+};
+
+// The first is the baseline: what a program gets with the least code.
+const QList<Mode> modes{
+    {"bare gl", "baseline", "opengl"}, {"full sw", "full", "software"}, {"lite sw", "lite", "software"},
+    {"full gl", "full", "opengl"},     {"lite gl", "lite", "opengl"},   {"bare sw", "baseline", "software"},
+};
+
+struct Metric
+{
+    QString name;
+    QString unit;
+};
+
+const QList<Metric> metrics{
+    {"start to shown", "ms"},      {"start to start page", "ms"},     {"first click to request", "ms"},
+    {"first click to page", "ms"}, {"later clicks to request", "ms"}, {"later clicks to page", "ms"},
+    {"peak memory", "MiB"}};
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -43,11 +67,54 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-double median(QList<double> values)
+void runEventsFor(int ms)
 {
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    waitUntil([] { return false; }, ms);
+}
+
+// "median (least-greatest)" of a series.
+QString summary(const QList<double> &values, int precision)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    const auto [least, greatest] = std::minmax_element(values.begin(), values.end());
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(median(values), 0, 'f', precision)
+        .arg(*least, 0, 'f', precision)
+        .arg(*greatest, 0, 'f', precision);
+}
+
+QList<double> ratios(const QList<double> &values, const QList<double> &base)
+{
+    QList<double> result;
+    for (qsizetype i = 0; i < std::min(values.size(), base.size()); ++i)
+        result << values[i] / base[i];
+    return result;
+}
+
+void printRow(const QString &label, const QStringList &cells)
+{
+    std::printf("  %-27s", qPrintable(label));
+    for (const QString &cell : cells)
+        std::printf(" %-21s", qPrintable(cell));
+    std::printf("\n");
+}
+
+using Samples = QHash<QString, QHash<QString, QList<double>>>;
+
+void printRatios(Samples &samples, const Mode &base, const QList<Mode> &subjects)
+{
+    std::printf("\nRatios against %s in the same round: median (least-greatest)\n\n", qPrintable(base.name));
+    QStringList names;
+    for (const Mode &mode : subjects)
+        names << mode.name;
+    printRow("", names);
+    for (const Metric &metric : metrics) {
+        QStringList cells;
+        for (const Mode &mode : subjects)
+            cells << summary(ratios(samples[mode.name][metric.name], samples[base.name][metric.name]), 2);
+        printRow(metric.name, cells);
+    }
 }
 
 // A probe process whose report lines are collected as they come.
@@ -63,6 +130,11 @@ public:
             }
         });
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The engine's start-up report on every start would bury the figures.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                           QStringLiteral("qt.webenginecontext.debug=false"));
+        process_.setProcessEnvironment(environment);
         spawned = monotonicMicros();
         process_.start(QStringLiteral(EDITION_PROBE), arguments);
     }
@@ -90,10 +162,43 @@ private:
     QProcess process_;
 };
 
-void printRow(const QString &name, double base, double full, double lite, const QString &unit)
+double ms(qint64 micros)
 {
-    std::printf("  %-22s %12.1f %12.1f %12.1f %12.2f %12.2f  %s\n", qPrintable(name), base, full, lite,
-                full / base, lite / base, qPrintable(unit));
+    return double(micros) / 1000.0;
+}
+
+// A fresh headless Chromium with a new profile, from process start to the
+// moment it prints the document, which it does once the page has loaded.
+double chromiumRound(const QString &chromium, const QString &url)
+{
+    QTemporaryDir profile;
+    QStringList flags{"--headless",
+                      "--disable-gpu",
+                      "--no-first-run",
+                      "--disable-background-networking",
+                      "--disable-component-update",
+                      "--disable-sync",
+                      "--user-data-dir=" + profile.path(),
+                      "--dump-dom",
+                      url};
+    if (geteuid() == 0)
+        flags.prepend("--no-sandbox");
+    QProcess browser;
+    browser.setStandardErrorFile(QProcess::nullDevice());
+    qint64 printed = 0;
+    QObject::connect(&browser, &QProcess::readyReadStandardOutput, &browser, [&] {
+        if (!printed)
+            printed = monotonicMicros();
+        browser.readAllStandardOutput();
+    });
+    const qint64 started = monotonicMicros();
+    browser.start(chromium, flags);
+    // The page is served by this process: wait with its event loop running.
+    const bool done = waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000);
+    if (!done)
+        browser.kill();
+    browser.waitForFinished(5000);
+    return done && printed ? ms(printed - started) : -1;
 }
 
 } // namespace
@@ -102,8 +207,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 5;
+    const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 9;
     const int soakFetches = args.contains("--soak") ? args.value(args.indexOf("--soak") + 1).toInt() : 500;
+    const int clicksPerRound = 5;
+    const int holdMs = 80;
+
+    XTestPointer pointer;
+    if (!pointer.isValid()) {
+        std::fprintf(stderr, "no X server with XTest to click through\n");
+        return 1;
+    }
+    // Out of every window's way between rounds.
+    const QPoint aside(1270, 1010);
 
     LoopbackServer host1, host2;
     const Reply page =
@@ -115,93 +230,116 @@ int main(int argc, char *argv[])
     QObject::connect(&host1, &LoopbackServer::requestArrived, &host1,
                      [&] { requestArrived = monotonicMicros(); });
     const QStringList hosts{host1.host(), host2.host(), refusingHost()};
-
-    // Runs alternate between the three so that drift in the machine's load falls on all alike.
-    QHash<QString, QHash<QString, QList<double>>> samples;
-    for (int run = 0; run < runs; ++run) {
-        for (const QString &mode : modes) {
-            Probe probe(QStringList{mode} + hosts);
-            if (!probe.waitFor("startpage")) {
-                std::fprintf(stderr, "%s: no start page\n", qPrintable(mode));
-                return 1;
-            }
-            waitUntil([] { return false; }, 300);
-            requestArrived = 0;
-            probe.send("fetch");
-            if (!probe.waitFor("fetched")) {
-                std::fprintf(stderr, "%s: the fetch did not complete\n", qPrintable(mode));
-                return 1;
-            }
-            auto &s = samples[mode];
-            auto ms = [](qint64 micros) { return double(micros) / 1000.0; };
-            s["start to shown"] << ms(probe.events["shown"] - probe.spawned);
-            s["start to start page"] << ms(probe.events["startpage"] - probe.spawned);
-            s["click to request"] << ms(requestArrived - probe.events["clicked"]);
-            s["click to page"] << ms(probe.events["fetched"] - probe.events["clicked"]);
-            s["peak memory"] << double(treeKiB(probe.pid(), "status", "VmHWM")) / 1024.0;
-        }
-    }
-
-    std::printf("Medians of %d runs (ms; memory: MiB, sum of the peak resident size of the program and its\n"
-                "web engine processes)\n\n  %-22s %12s %12s %12s %12s %12s\n",
-                runs, "", "baseline", "full", "lite", "full/base", "lite/base");
-    for (const QString &metric : metrics) {
-        const double base = median(samples["baseline"][metric]);
-        const double full = median(samples["full"][metric]);
-        const double lite = median(samples["lite"][metric]);
-        printRow(metric, base, full, lite, metric == "peak memory" ? "MiB" : "ms");
-    }
-
-    std::printf(
-        "\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn (PSS of the tree)\n",
-        soakFetches);
-    for (const QString &mode : modes) {
-        Probe probe(QStringList{mode} + hosts + QStringList{"--soak", QString::number(soakFetches)});
-        if (!probe.waitForExit(20 * 60 * 1000)) {
-            std::fprintf(stderr, "%s: the soak did not finish\n", qPrintable(mode));
-            return 1;
-        }
-        const double at50 = double(probe.events["pss50"]) / 1024.0;
-        const double atLast = double(probe.events["pssLast"]) / 1024.0;
-        std::printf(
-            "  %-5s completions %lld/%d, after the 50th %.1f MiB, after the last %.1f MiB, growth %+.1f %%\n",
-            qPrintable(mode), static_cast<long long>(probe.events["completions"]), soakFetches, at50, atLast,
-            (atLast / at50 - 1) * 100);
-    }
-
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    std::printf("\nPeer: a fresh headless Chromium loading the page, against the full edition's start to\n"
-                "start page plus click to fetched page\n");
-    if (chromium.isEmpty()) {
-        std::printf("  chromium is not installed: left out\n");
-        return 0;
-    }
-    QList<double> peer;
     const QString url = QStringLiteral("http://%1/redir.php?v=2.10&lite=false&code=pelkor").arg(host1.host());
+
+    // Rounds take every subject in turn, so that drift in the machine's load
+    // falls on all alike; a ratio is taken within a round.
+    Samples samples;
+    QList<double> peer;
     for (int run = 0; run < runs; ++run) {
-        QTemporaryDir profile;
-        QStringList flags{"--headless",
-                          "--disable-gpu",
-                          "--no-first-run",
-                          "--disable-background-networking",
-                          "--disable-component-update",
-                          "--disable-sync",
-                          "--user-data-dir=" + profile.path(),
-                          "--dump-dom",
-                          url};
-        if (geteuid() == 0)
-            flags.prepend("--no-sandbox");
-        QProcess browser;
-        const qint64 started = monotonicMicros();
-        browser.start(chromium, flags);
-        // The page is served by this process: wait with its event loop running.
-        if (!waitUntil([&] { return browser.state() == QProcess::NotRunning; }, 60000))
-            return 1;
-        peer << double(monotonicMicros() - started) / 1000.0;
+        for (const Mode &mode : modes) {
+            pointer.moveTo(aside);
+            Probe probe(QStringList{mode.kind, mode.composition} + hosts);
+            if (!probe.waitFor("startpage")) {
+                std::fprintf(stderr, "%s: no start page\n", qPrintable(mode.name));
+                return 1;
+            }
+            runEventsFor(300);
+            probe.send("where");
+            if (!probe.waitFor("targetY"))
+                return 1;
+            const QPoint target(int(probe.events["targetX"]), int(probe.events["targetY"]));
+            QList<double> toRequest, toPage;
+            for (int click = 0; click < clicksPerRound; ++click) {
+                // Over the button first, as a hand comes, then a press held a moment.
+                pointer.moveTo(target);
+                runEventsFor(300);
+                pointer.pressLeft();
+                runEventsFor(holdMs);
+                requestArrived = 0;
+                probe.events.remove("fetched");
+                pointer.releaseLeft();
+                const qint64 clicked = monotonicMicros();
+                if (!probe.waitFor("fetched") || !requestArrived) {
+                    std::fprintf(stderr, "%s: the click brought no fetch\n", qPrintable(mode.name));
+                    return 1;
+                }
+                toRequest << ms(requestArrived - clicked);
+                toPage << ms(probe.events["fetched"] - clicked);
+                pointer.moveTo(aside);
+                runEventsFor(100);
+            }
+            auto &s = samples[mode.name];
+            const double startPage = ms(probe.events["startpage"] - probe.spawned);
+            s["start to shown"] << ms(probe.events["shown"] - probe.spawned);
+            s["start to start page"] << startPage;
+            s["first click to request"] << toRequest.first();
+            s["first click to page"] << toPage.first();
+            s["later clicks to request"] << median(toRequest.mid(1));
+            s["later clicks to page"] << median(toPage.mid(1));
+            s["peak memory"] << double(treeKiB(probe.pid(), "status", {"VmHWM"})) / 1024.0;
+            s["cold start to page"] << startPage + toPage.first();
+        }
+        if (!chromium.isEmpty())
+            peer << chromiumRound(chromium, url);
     }
-    const double full =
-        median(samples["full"]["start to start page"]) + median(samples["full"]["click to page"]);
-    std::printf("  chromium %.1f ms, full edition %.1f ms, full/chromium %.2f\n", median(peer), full,
-                full / median(peer));
+
+    QStringList names;
+    for (const Mode &mode : modes)
+        names << mode.name;
+    std::printf(
+        "%d rounds, a fresh process of each subject in each, clicked %d times (XTest press, %d ms\n"
+        "held, release); \"later clicks\" are the median of the clicks after the first in a round.\n"
+        "Medians (least-greatest) of the rounds; memory is the sum of the peak resident size of the\n"
+        "program and its web engine processes. bare: a window with a web view that loads from an\n"
+        "event filter on the click's release; sw / gl: software scene graph / OpenGL composition.\n\n",
+        runs, clicksPerRound, holdMs);
+    printRow("", names);
+    for (const Metric &metric : metrics) {
+        QStringList cells;
+        for (const Mode &mode : modes)
+            cells << summary(samples[mode.name][metric.name], 1);
+        printRow(metric.name + " " + metric.unit, cells);
+    }
+    printRatios(samples, modes.first(), modes.mid(1));
+    printRatios(samples, modes.last(), {modes[1], modes[2]});
+
+    std::printf("\nPeer: a fresh headless Chromium from process start to the fetched page loaded, against\n"
+                "start to start page plus the first click to fetched page\n\n");
+    if (chromium.isEmpty() || peer.contains(-1)) {
+        std::printf("  chromium is not installed or did not load the page: left out\n");
+    } else {
+        printRow("chromium ms", {summary(peer, 1)});
+        printRow("", names);
+        QStringList times, against;
+        for (const Mode &mode : modes) {
+            times << summary(samples[mode.name]["cold start to page"], 1);
+            against << summary(ratios(samples[mode.name]["cold start to page"], peer), 2);
+        }
+        printRow("start to page ms", times);
+        printRow("/ chromium", against);
+    }
+
+    if (soakFetches <= 0)
+        return 0;
+    std::printf("\nSoak: %d fetches in one process, channels 1, 2 and a refused 3 in turn; anonymous and\n"
+                "shared memory (Pss_Anon + Pss_Shmem) of the process tree, each the median of the ten\n"
+                "completions up to it\n\n",
+                soakFetches);
+    for (const Mode &mode : modes) {
+        Probe probe(QStringList{mode.kind, mode.composition} + hosts +
+                    QStringList{"--soak", QString::number(soakFetches)});
+        if (!probe.waitForExit(20 * 60 * 1000)) {
+            std::fprintf(stderr, "%s: the soak did not finish\n", qPrintable(mode.name));
+            return 1;
+        }
+        const double at50 = double(probe.events["mem50"]) / 1024.0;
+        const double atLast = double(probe.events["memLast"]) / 1024.0;
+        std::printf("  %-8s completions %lld/%d, after the 50th %.1f MiB, after the last %.1f MiB, "
+                    "growth %+.1f %%\n",
+                    qPrintable(mode.name), static_cast<long long>(probe.events["completions"]), soakFetches,
+                    at50, atLast, (atLast / at50 - 1) * 100);
+    }
     return 0;
 }

@@ -7,12 +7,22 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 // Monotonic time in microseconds, the same clock in every process.
 inline qint64 monotonicMicros()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+inline double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // A process and all its descendants: the program and its web engine processes.
@@ -39,8 +49,8 @@ inline QList<qint64> processTree(qint64 root)
     return tree;
 }
 
-// Sums a "Name:  N kB" field of /proc/<pid>/<file> over the tree, in KiB.
-inline qint64 treeKiB(qint64 root, const char *file, const QByteArray &field)
+// Sums "Name:  N kB" fields of /proc/<pid>/<file> over the tree, in KiB.
+inline qint64 treeKiB(qint64 root, const char *file, std::initializer_list<QByteArray> fields)
 {
     qint64 total = 0;
     for (const qint64 pid : processTree(root)) {
@@ -48,8 +58,10 @@ inline qint64 treeKiB(qint64 root, const char *file, const QByteArray &field)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith(field + ':'))
-                total += line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+            for (const QByteArray &field : fields) {
+                if (line.startsWith(field + ':'))
+                    total += line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+            }
         }
     }
     return total;

@@ -1,5 +1,6 @@
 #include "common/webbrowser.h"
 
+#include "common/enginestart.h"
 #include "widgets/shellopen.h"
 
 #include <QAuthenticator>
@@ -256,6 +257,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(&answerTimeout_, &QTimer::timeout, this, &WebBrowser::onAnswerTimeout);
     partsTimeout_.setInterval(defaultPartsTimeout);
     connect(&partsTimeout_, &QTimer::timeout, this, &WebBrowser::onPartsTimeout);
+    connect(this, &WebBrowser::DocumentComplete, this, [this] { collectGarbage(page_); });
 }
 
 WebBrowser::~WebBrowser()

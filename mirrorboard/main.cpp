@@ -1,5 +1,6 @@
 #include "mirrorboard/form1.h"
 
+#include "common/enginestart.h"
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     common::keepEngineOffDisk();
+    common::prepareEngine();
     QApplication app(argc, argv);
     shell::SystemDesktop desktop;
     mirrorboard::Form1 form(builtInSettings(), desktop);

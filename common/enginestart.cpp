@@ -1,0 +1,35 @@
+#include "common/enginestart.h"
+
+#include <QByteArray>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QString>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+namespace common {
+
+Composition builtInComposition()
+{
+#ifdef MIRRORBOARD_OPENGL_COMPOSITION
+    return Composition::OpenGL;
+#else
+    return Composition::Software;
+#endif
+}
+
+void prepareEngine(Composition composition)
+{
+    if (composition == Composition::Software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The programs take no command line, so these are all the engine's flags.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--expose-gc");
+}
+
+void collectGarbage(QWebEnginePage *page)
+{
+    page->runJavaScript(QStringLiteral("typeof gc === 'function' && gc()"),
+                        QWebEngineScript::ApplicationWorld);
+}
+
+} // namespace common

@@ -1,0 +1,25 @@
+#pragma once
+
+class QWebEnginePage;
+
+namespace common {
+
+// How a window holding a web view is composed on screen: Qt Quick's software
+// scene graph, or OpenGL (in software too where there is no GPU).
+enum class Composition { Software, OpenGL };
+
+// The one chosen when building (MIRRORBOARD_COMPOSITION).
+Composition builtInComposition();
+
+// To be called before the application object exists, like keepEngineOffDisk():
+// picks the composition path and lets the application start V8's full
+// collection (see collectGarbage).
+void prepareEngine(Composition composition = builtInComposition());
+
+// Asks the page's renderer for a full collection, in a world of its own that
+// the page cannot reach. Documents a navigation left behind otherwise stay
+// until V8 decides on one, which a run of small pages seldom brings about.
+// Does nothing unless prepareEngine() ran.
+void collectGarbage(QWebEnginePage *page);
+
+} // namespace common
