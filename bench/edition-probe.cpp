@@ -12,9 +12,9 @@
 
 #include "common/addressrequest.h"
 #include "common/enginestart.h"
-#include "widgets/shellopen.h"
-#include "widgets/layout.h"
 #include "common/webbrowser.h"
+#include "widgets/layout.h"
+#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
