@@ -1,13 +1,7 @@
 // The points at which tests and scripts/run click a control from outside its
 // program land on that control, the topmost one there, in each window as shown.
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
-#include "update/form1.h"
-
+#include "tests/programs/programwindows.h"
 #include "tests/support/clickpositions.h"
-#include "tests/support/loopbackserver.h"
-#include "tests/support/testhelpers.h"
-#include "tests/support/testsettings.h"
 
 #include <QHash>
 #include <QTest>
@@ -25,29 +19,23 @@ private slots:
     void pointLandsOnItsControl();
 
 private:
-    std::unique_ptr<LoopbackServer> server;
-    RecordingDesktop desktop;
+    std::unique_ptr<ProgramWindows> programs;
     QHash<QString, QWidget *> windows;
 };
 
 void TestClickPositions::initTestCase()
 {
-    server = std::make_unique<LoopbackServer>();
-    const Settings settings = loopbackSettings(*server, *server, *server);
-    windows.insert("mirrorboard", new mirrorboard::Form1(settings, desktop));
-    windows.insert("mirrorboard-lite", new lite::Form1(settings, desktop));
-    windows.insert("update", new update::Form1(settings, desktop));
-    for (QWidget *window : std::as_const(windows)) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    }
+    programs = std::make_unique<ProgramWindows>();
+    windows = {{"mirrorboard", &programs->full},
+               {"mirrorboard-lite", &programs->liteEdition},
+               {"update", &programs->updater}};
+    programs->show();
 }
 
 void TestClickPositions::cleanupTestCase()
 {
-    qDeleteAll(windows);
     windows.clear();
-    server.reset();
+    programs.reset();
 }
 
 void TestClickPositions::pointLandsOnItsControl_data()
