@@ -7,6 +7,11 @@ namespace common {
 void writeStartPage(WebBrowser &browser, const QStringList &lines)
 {
     browser.Navigate(QStringLiteral("about:blank"));
+    // Silent before anything is written and once more after the document is
+    // closed, as the browser's contract has it: whatever opening and writing
+    // the document did to the browser, the written page shows no dialogs.
+    // WebBrowser's flag survives writing, so here the second set changes
+    // nothing; it stays as the contract's step.
     browser.setSilent(true);
     browser.Document()->open();
     for (const QString &line : lines)

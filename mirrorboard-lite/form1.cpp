@@ -105,6 +105,10 @@ void Form1::createControls()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->installEventFilter(this);
 
+    // CommandGet4 and CommandGet5 start below the client area, which the fixed
+    // frame never lets grow: the dialog was designed with five buttons and
+    // shows three. They stay enabled and in the tab order, so the keyboard
+    // reaches them, and have no click handler: pressing them does nothing.
     CommandGet4 = button(QStringLiteral("获取地址4"), "CommandGet4", 120, 5640, 2775);
     CommandGet5 = button(QStringLiteral("获取地址5"), "CommandGet5", 3000, 5640, 2775);
 

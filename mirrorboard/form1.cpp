@@ -28,6 +28,21 @@ using widgets::place;
 
 const QString programTitle = QStringLiteral("Lumora社区最新地址发布器");
 
+// The label-buttons' resting captions, from the start and after every completion.
+const QString command1Caption = QStringLiteral("一键获取最新地址");
+const QString command2Caption = QStringLiteral("获取最新地址2");
+const QString command3Caption = QStringLiteral("获取最新地址3");
+const QString command4Caption = QStringLiteral("获取最新地址4");
+const QString command5Caption = QStringLiteral("获取最新地址5");
+// A fetch label's caption while its page loads.
+const QString loadingCaption = QStringLiteral("加载中...请稍等");
+
+// The title's status texts.
+const QString loadingText = QStringLiteral("加载中[稍等片刻]");
+const QString slowText = QStringLiteral("加载可能比较缓慢 请稍等片刻");
+const QString completeText = QStringLiteral("最新地址获取完成。");
+const QString failedText = QStringLiteral("获取失败，请换个通道。");
+
 const QColor hoverText(128, 128, 255);
 const QColor pressedFill(64, 64, 64);
 const QColor restingButtonText(0, 0, 0);
@@ -108,19 +123,20 @@ void Form1::createControls()
         return l;
     };
 
+    // command4 and command5 with their shapes lie below the window's bottom
+    // edge, out of sight and out of the pointer's reach, and fetch nothing:
+    // the window was designed with five label-buttons and shows three. They
+    // stay because the hover scheme and the completion handler set them with
+    // the others.
     label8 = shape("label8", 480, 6600, 2895, 495);
     label9 = shape("label9", 3480, 6600, 2895, 495);
-    command4 = label(QStringLiteral("获取最新地址4"), "command4", 480, 6720, 2895, 255, restingButtonText,
-                     Qt::AlignHCenter);
+    command4 = label(command4Caption, "command4", 480, 6720, 2895, 255, restingButtonText, Qt::AlignHCenter);
     label7 = shape("label7", 3495, 5610, 2895, 495);
     label6 = shape("label6", 510, 5595, 2880, 495);
     Label5 = shape("Label5", 525, 4935, 5895, 495);
-    command3 = label(QStringLiteral("获取最新地址3"), "command3", 3495, 5745, 2895, 255, restingButtonText,
-                     Qt::AlignHCenter);
-    command2 = label(QStringLiteral("获取最新地址2"), "command2", 645, 5715, 2640, 255, restingButtonText,
-                     Qt::AlignHCenter);
-    command1 = label(QStringLiteral("一键获取最新地址"), "command1", 525, 5055, 5895, 255, restingButtonText,
-                     Qt::AlignHCenter);
+    command3 = label(command3Caption, "command3", 3495, 5745, 2895, 255, restingButtonText, Qt::AlignHCenter);
+    command2 = label(command2Caption, "command2", 645, 5715, 2640, 255, restingButtonText, Qt::AlignHCenter);
+    command1 = label(command1Caption, "command1", 525, 5055, 5895, 255, restingButtonText, Qt::AlignHCenter);
     command1->setToolTip(QStringLiteral("Go~~"));
 
     Label2 =
@@ -141,8 +157,7 @@ void Form1::createControls()
                    restingLinkText, Qt::AlignLeft);
     Label1->setFont(font());
     Label1->adjustSize();
-    command5 = label(QStringLiteral("获取最新地址5"), "command5", 3480, 6720, 2895, 255, restingButtonText,
-                     Qt::AlignHCenter);
+    command5 = label(command5Caption, "command5", 3480, 6720, 2895, 255, restingButtonText, Qt::AlignHCenter);
 
     WebBrowser1 = place(new common::WebBrowser(desktop_, this), "WebBrowser1", 600, 720, 5835, 3885);
     WebBrowser1->setToolTip(QStringLiteral("点击链接进入"));
@@ -251,8 +266,8 @@ void Form1::Form_MouseMove()
 void Form1::fetch(VbLabel *label, int channel)
 {
     label->setEnabled(false);
-    label->setText(QStringLiteral("加载中...请稍等"));
-    Label13->setText(QStringLiteral("加载中[稍等片刻]"));
+    label->setText(loadingCaption);
+    Label13->setText(loadingText);
     fetchPending_ = true;
     common::AddressRequest(*WebBrowser1, common::endpointUrl(common::Edition::Full, channel, settings_),
                            common::headerText(common::Edition::Full));
@@ -279,21 +294,20 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
     const bool fetchFailed = fetchPending_ && !succeeded;
     fetchPending_ = false;
 
-    Label13->setText(QStringLiteral("加载可能比较缓慢 请稍等片刻"));
+    Label13->setText(slowText);
     if (!WebBrowser1->Busy())
         QCoreApplication::processEvents();
-    command1->setText(QStringLiteral("一键获取最新地址"));
-    command2->setText(QStringLiteral("获取最新地址2"));
-    command3->setText(QStringLiteral("获取最新地址3"));
-    command4->setText(QStringLiteral("获取最新地址4"));
-    command5->setText(QStringLiteral("获取最新地址5"));
+    command1->setText(command1Caption);
+    command2->setText(command2Caption);
+    command3->setText(command3Caption);
+    command4->setText(command4Caption);
+    command5->setText(command5Caption);
     command1->setEnabled(true);
     command2->setEnabled(true);
     command3->setEnabled(true);
     command4->setEnabled(true);
     command5->setEnabled(true);
-    Label13->setText(fetchFailed ? QStringLiteral("获取失败，请换个通道。")
-                                 : QStringLiteral("最新地址获取完成。"));
+    Label13->setText(fetchFailed ? failedText : completeText);
     M_Dom = WebBrowser1->Document();
 }
 

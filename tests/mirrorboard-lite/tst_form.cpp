@@ -3,10 +3,12 @@
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
+#include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/xtools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,8 +86,8 @@ table{
 const QString startText = QStringLiteral("Lumora最新地址发布器 2.10 ...By Pelkor ");
 const QString loading = QStringLiteral("Lumora最新地址发布器 2.10  ..正在加载……");
 const QString loadingContent = QStringLiteral("Lumora最新地址发布器 2.10   .正在加载内容……。");
-const QString complete = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取完成！");
-const QString failed = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取失败！");
+const QString &complete = liteStatus.complete;
+const QString &failed = liteStatus.failed;
 const QByteArray liteAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Lite;)";
 const QByteArray addressPage = "<html><head><title>latest</title></head><body>latest addresses</body></html>";
@@ -155,7 +157,6 @@ private:
     QList<QPushButton *> buttons() const;
     common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
     QString status() const { return form->findChild<QLabel *>("Label1")->text(); }
-    bool waitForStatus(const QString &text) const;
     void press(const QString &name);
     void pressWithHeldImage();
     bool keptAbove() const;
@@ -188,9 +189,8 @@ void TestLiteForm::makeForm(const Settings &settings)
     statusAtLoad = status();
     connect(browser(), &common::WebBrowser::DownloadComplete, form.get(), [this] { trail.append(status()); });
     connect(browser(), &common::WebBrowser::DocumentComplete, form.get(), [this] { trail.append(status()); });
-    form->show();
+    showUntilStartPageComplete(*form, liteStatus);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QVERIFY(waitForStatus(complete));
     startupTrail = trail;
     trail.clear();
 }
@@ -209,11 +209,6 @@ QList<QPushButton *> TestLiteForm::buttons() const
             button("CommandGet5")};
 }
 
-bool TestLiteForm::waitForStatus(const QString &text) const
-{
-    return QTest::qWaitFor([&] { return status() == text; }, 20000);
-}
-
 void TestLiteForm::press(const QString &name)
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
@@ -222,10 +217,7 @@ void TestLiteForm::press(const QString &name)
 
 bool TestLiteForm::keptAbove() const
 {
-    QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(form->winId()), "_NET_WM_STATE"});
-    xprop.waitForFinished();
-    return xprop.readAllStandardOutput().contains("_NET_WM_STATE_ABOVE");
+    return windowProperty(QString::number(form->winId()), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
 }
 
 void TestLiteForm::startPageIsWrittenAndShown()
@@ -331,7 +323,7 @@ void TestLiteForm::fetchSendsOneRequest()
     }
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
-    QVERIFY(waitForStatus(complete));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
     QCOMPARE(browser()->page()->title(), "latest");
 
@@ -372,13 +364,13 @@ void TestLiteForm::failedFetchIsReported()
     }
 
     press("CommandGet2");
-    QVERIFY(waitForStatus(failed));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), failed, 20000);
     QCOMPARE(trail, (QStringList{loading, loadingContent, failed}));
 
     // A later fetch that works is reported as complete again.
     trail.clear();
     press("CommandGet3");
-    QVERIFY(waitForStatus(complete));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
 }
 
@@ -435,7 +427,7 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
     servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
 
     press("CommandGet");
-    QVERIFY(servers[0]->waitForRequests(1));
+    QTRY_COMPARE_WITH_TIMEOUT(servers[0]->requests().size(), 1, 15000);
     QVERIFY(browser()->Busy());
     QCOMPARE(status(), loading);
     for (QPushButton *each : buttons())
@@ -444,8 +436,8 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
     servers[0]->route("/redir.php", Reply::page(addressPage));
     press(second);
     QCOMPARE(status(), loading);
-    QVERIFY(servers[channel - 1]->waitForRequests(channel == 1 ? 2 : 1));
-    QVERIFY(waitForStatus(complete));
+    QTRY_COMPARE_WITH_TIMEOUT(servers[channel - 1]->requests().size(), channel == 1 ? 2 : 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
     QCOMPARE(browser()->page()->title(), "latest");
 
     QList<RecordedRequest> sent;
@@ -584,7 +576,7 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
     if (!opens) {
         // A box would have been open and closed by now.
         QCOMPARE(text, QString());
-        QVERIFY(waitForStatus(complete));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
         QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
         return;
     }
@@ -610,7 +602,7 @@ void TestLiteForm::keepOnTopSwitch()
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(check->isChecked(), pinned);
         QCOMPARE(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), pinned);
-        QVERIFY(QTest::qWaitFor([&] { return keptAbove() == pinned; }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(keptAbove(), pinned, 10000);
         QVERIFY(form->isVisible());
         QCOMPARE(form->geometry(), geometry);
         QCOMPARE(status(), complete);
@@ -641,8 +633,8 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
     QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
     QTest::mouseClick(surface, Qt::LeftButton, {},
                       QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
-    QVERIFY(QTest::qWaitFor([&] { return !desktop->opened.isEmpty(); }, 10000));
-    QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        desktop->opened, QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))}, 10000);
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     QVERIFY(!browser()->Busy());
     QCOMPARE(status(), complete);

@@ -4,6 +4,7 @@
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
+#include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/testhelpers.h"
@@ -69,8 +70,8 @@ table{
 </HTML>
 )";
 
-const QString complete = QStringLiteral("最新地址获取完成。");
-const QString failed = QStringLiteral("获取失败，请换个通道。");
+const QString &complete = fullStatus.complete;
+const QString &failed = fullStatus.failed;
 const QString loadingCaption = QStringLiteral("加载中...请稍等");
 const QString loadingTitle = QStringLiteral("加载中[稍等片刻]");
 const QStringList restingCaptions{"一键获取最新地址", "获取最新地址2", "获取最新地址3", "获取最新地址4",
@@ -102,7 +103,6 @@ private:
     QList<VbLabel *> fetchLabels() const;
     common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
     QString title() const { return label("Label13")->text(); }
-    bool waitForTitle(const QString &text) const;
     void verifyResting() const;
 
     std::unique_ptr<LoopbackServer> servers[3];
@@ -119,9 +119,7 @@ void TestFullForm::init()
     desktop = std::make_unique<RecordingDesktop>();
     form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
                                                 *desktop);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(waitForTitle(complete));
+    showUntilStartPageComplete(*form, fullStatus);
 }
 
 void TestFullForm::cleanup()
@@ -135,11 +133,6 @@ void TestFullForm::cleanup()
 QList<VbLabel *> TestFullForm::fetchLabels() const
 {
     return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
-}
-
-bool TestFullForm::waitForTitle(const QString &text) const
-{
-    return QTest::qWaitFor([&] { return title() == text; }, 20000);
 }
 
 void TestFullForm::verifyResting() const
@@ -193,7 +186,7 @@ void TestFullForm::fetchSendsOneRequest()
             if (other != clicked)
                 QVERIFY(other->isEnabled());
         }
-        QVERIFY(waitForTitle(complete));
+        QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
         verifyResting();
         QCOMPARE(server.requests().size(), round);
     }
@@ -236,20 +229,21 @@ void TestFullForm::failedFetchIsReported()
     if (refused) {
         settings.redirectHost2 = refusingHost();
         form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
-        form->show();
-        QVERIFY(waitForTitle(complete));
+        showUntilStartPageComplete(*form, fullStatus);
+        if (QTest::currentTestFailed())
+            return;
         browser()->setNavigationTimeout(1500ms);
     }
 
     QTest::mouseClick(label("command2"), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
-    QVERIFY(waitForTitle(failed));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, 20000);
     verifyResting();
 
     // Another channel still works, and its success is reported as such.
     browser()->setNavigationTimeout(common::WebBrowser::defaultNavigationTimeout);
     QTest::mouseClick(label("command3"), Qt::LeftButton);
-    QVERIFY(waitForTitle(complete));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
     QCOMPARE(servers[2]->requests().size(), 1);
 }
 
@@ -296,7 +290,7 @@ void TestFullForm::hiddenButtonsSendNothing()
 void TestFullForm::fetchedPageRefusesContextMenu()
 {
     QTest::mouseClick(label("command1"), Qt::LeftButton);
-    QVERIFY(waitForTitle(complete));
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
     QCOMPARE(browser()->page()->title(), "latest");
     QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));

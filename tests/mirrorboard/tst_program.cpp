@@ -1,7 +1,7 @@
+#include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
-#include "tests/support/testhelpers.h"
+#include "tests/support/xtools.h"
 
-#include <QProcess>
 #include <QTest>
 
 // The built program, configured with the demo hosts, driven through the X server;
@@ -20,23 +20,19 @@ void TestFullProgram::closeWhileLoadingEndsAtOnce()
         return;
     host1.route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(MIRRORBOARD_BINARY), {});
-    QVERIFY(program.waitForStarted());
-    const QString window = waitForWindowOf(program.processId());
-    QVERIFY(!window.isEmpty());
-    QCOMPARE(runTool("xdotool", {"getwindowname", window}), QStringLiteral("Vantor"));
+    BuiltProgram program(QStringLiteral(MIRRORBOARD_BINARY), "mirrorboard");
+    program.start();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(runTool("xdotool", {"getwindowname", program.window()}), QStringLiteral("Vantor"));
     QTest::qWait(2000);
 
-    runTool("xdotool", {"mousemove", "--window", window, "235", "345", "click", "1"});
-    QVERIFY(host1.waitForRequests(1));
+    program.click("command1");
+    QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), 1, 15000);
     QCOMPARE(host1.requests().first().path(), "/redir.php");
 
-    runTool("xdotool", {"mousemove", "--window", window, "400", "26", "click", "1"});
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    program.click("Label12");
+    program.verifyEndsWithStatusZero();
 }
 
 QTEST_GUILESS_MAIN(TestFullProgram)

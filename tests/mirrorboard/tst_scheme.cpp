@@ -3,6 +3,8 @@
 
 #include "widgets/shellopen.h"
 
+#include "tests/mirrorboard/places.h"
+#include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
@@ -52,7 +54,6 @@ private slots:
     void messageBoxes();
 
 private:
-    QPoint pointOf(const QString &where) const;
     void run(const QString &step);
     QColor restingText(const QString &name) const;
 
@@ -67,12 +68,8 @@ void TestFullScheme::init()
     server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     desktop = std::make_unique<RecordingDesktop>();
     form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), *desktop);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     // The start page's completion enables every label-button again.
-    QVERIFY(QTest::qWaitFor(
-        [&] { return form->findChild<VbLabel *>("Label13")->text() == QStringLiteral("最新地址获取完成。"); },
-        20000));
+    showUntilStartPageComplete(*form, fullStatus);
 }
 
 void TestFullScheme::cleanup()
@@ -82,35 +79,34 @@ void TestFullScheme::cleanup()
     server.reset();
 }
 
-QPoint TestFullScheme::pointOf(const QString &where) const
-{
-    if (where == "surface")
-        return QPoint(10, 200);
-    if (where == "margin") // inside the shape behind command1, outside the label itself
-        return form->findChild<VbShape *>("Label5")->geometry().topLeft() + QPoint(60, 2);
-    if (where == "browser")
-        return form->findChild<QWidget *>("WebBrowser1")->geometry().center();
-    return form->findChild<QWidget *>(where)->geometry().center();
-}
-
-// Steps: "move W", "press W BUTTON", "release W BUTTON", "disable W", with W
-// a control name or surface, margin, browser.
+// Steps: "move W", "press W", "release W", the last two with a "right" or
+// "middle" to name another button than the left, and "disable C", with W a
+// place of placeIn() and C a control; any other step fails the test.
 void TestFullScheme::run(const QString &step)
 {
     const QStringList words = step.split(' ');
-    const QPoint at = pointOf(words.value(1));
-    const Qt::MouseButton button = words.value(2) == "right"    ? Qt::RightButton
-                                   : words.value(2) == "middle" ? Qt::MiddleButton
-                                                                : Qt::LeftButton;
+    const QString &action = words[0];
+    const std::optional<QPoint> at = placeIn(*form, words.value(1));
+    const bool pressOrRelease = action == "press" || action == "release";
+    const bool otherButton = words.value(2) == "right" || words.value(2) == "middle";
     QWindow *window = form->windowHandle();
-    if (words[0] == "move")
-        QTest::mouseMove(window, at);
-    else if (words[0] == "press")
-        QTest::mousePress(window, button, {}, at);
-    else if (words[0] == "release")
-        QTest::mouseRelease(window, button, {}, at);
-    else if (words[0] == "disable")
-        form->findChild<QWidget *>(words[1])->setEnabled(false);
+
+    if (action == "move" && words.size() == 2 && at) {
+        QTest::mouseMove(window, *at);
+    } else if (pressOrRelease && (words.size() == 2 || (words.size() == 3 && otherButton)) && at) {
+        const Qt::MouseButton button = words.value(2) == "right"    ? Qt::RightButton
+                                       : words.value(2) == "middle" ? Qt::MiddleButton
+                                                                    : Qt::LeftButton;
+        if (action == "press")
+            QTest::mousePress(window, button, {}, *at);
+        else
+            QTest::mouseRelease(window, button, {}, *at);
+    } else if (QWidget *control = words.value(1).isEmpty() ? nullptr : form->findChild<QWidget *>(words[1]);
+               action == "disable" && words.size() == 2 && control) {
+        control->setEnabled(false);
+    } else {
+        QFAIL(qPrintable("unknown step: " + step));
+    }
     QTest::qWait(20);
 }
 
@@ -148,13 +144,13 @@ void TestFullScheme::colourScheme_data()
                        "move command3", "press command3 middle", "release command3 middle"}
         << QStringList{"command2", "command3"} << QStringList{"label6", "label7"};
     QTest::newRow("the pressed label keeps the pointer until release")
-        << QStringList{"move command1", "press command1", "move surface", "move browser"}
+        << QStringList{"move command1", "press command1", "move surface", "move WebBrowser1"}
         << QStringList{"command1"} << QStringList{"Label5"};
     QTest::newRow("title and check box change nothing")
         << QStringList{"move command1", "move Label13", "move Check1"} << QStringList{"command1"}
         << QStringList{};
     QTest::newRow("the browser changes nothing")
-        << QStringList{"move Label2", "move browser"} << QStringList{"Label2"} << QStringList{};
+        << QStringList{"move Label2", "move WebBrowser1"} << QStringList{"Label2"} << QStringList{};
     QTest::newRow("a disabled label counts as surface")
         << QStringList{"disable command1", "move command2", "move command1"} << QStringList{}
         << QStringList{};
@@ -168,8 +164,11 @@ void TestFullScheme::colourScheme()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, lit);
     QFETCH(QStringList, dark);
-    for (const QString &step : steps)
+    for (const QString &step : steps) {
         run(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     for (const QString &name : schemeLabels) {
         const QColor expected = lit.contains(name) ? hover : restingText(name);
@@ -185,7 +184,7 @@ void TestFullScheme::messageBoxes_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<QString>("closeBy");
+    QTest::addColumn<MessageBoxCloser::By>("closeBy");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<QUrl>>("opened");
 
@@ -194,29 +193,27 @@ void TestFullScheme::messageBoxes_data()
     const QString prompt = QStringLiteral("下载地址：\nhttp://127.0.0.1:7/p/tesselvantor/downloads/list\n\n\n"
                                           "请尽量下载最新版本！");
     const QList<QUrl> download{QUrl("http://127.0.0.1:7/p/tesselvantor/downloads/list")};
-    QTest::newRow("about") << "Label1" << Qt::LeftButton << "ok" << about << QList<QUrl>{};
+    using By = MessageBoxCloser::By;
+    QTest::newRow("about") << "Label1" << Qt::LeftButton << By::Ok << about << QList<QUrl>{};
     QTest::newRow("about by right click")
-        << "Label1" << Qt::RightButton << "escape" << about << QList<QUrl>{};
-    QTest::newRow("update closed by OK") << "Label2" << Qt::LeftButton << "ok" << prompt << download;
-    QTest::newRow("update closed by Esc") << "Label2" << Qt::LeftButton << "escape" << prompt << download;
+        << "Label1" << Qt::RightButton << By::Escape << about << QList<QUrl>{};
+    QTest::newRow("update closed by OK") << "Label2" << Qt::LeftButton << By::Ok << prompt << download;
+    QTest::newRow("update closed by Esc") << "Label2" << Qt::LeftButton << By::Escape << prompt << download;
     QTest::newRow("update closed by its close box")
-        << "Label2" << Qt::RightButton << "close" << prompt << download;
+        << "Label2" << Qt::RightButton << By::CloseBox << prompt << download;
 }
 
 void TestFullScheme::messageBoxes()
 {
     QFETCH(QString, link);
     QFETCH(Qt::MouseButton, button);
-    QFETCH(QString, closeBy);
+    QFETCH(MessageBoxCloser::By, closeBy);
     QFETCH(QString, text);
     QFETCH(QList<QUrl>, opened);
 
     BoxSeen seen;
     QList<QUrl> openedWhileShown{QUrl("not-yet:")};
-    const auto by = closeBy == "ok"       ? MessageBoxCloser::By::Ok
-                    : closeBy == "escape" ? MessageBoxCloser::By::Escape
-                                          : MessageBoxCloser::By::CloseBox;
-    MessageBoxCloser closer(by, [&](QMessageBox *box) {
+    MessageBoxCloser closer(closeBy, [&](QMessageBox *box) {
         seen = {box->windowTitle(), box->text(), box->buttons().size() == 1 && box->button(QMessageBox::Ok),
                 box->icon() == QMessageBox::NoIcon, box->windowModality() == Qt::ApplicationModal};
         openedWhileShown = desktop->opened;

@@ -3,13 +3,15 @@
 
 #include "widgets/shellopen.h"
 
+#include "tests/mirrorboard/places.h"
+#include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/xtools.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -22,7 +24,7 @@ namespace {
 
 QString windowProperty(WId window, const char *name)
 {
-    return runTool("xprop", {"-id", QString::number(window), QLatin1String(name)});
+    return windowProperty(QString::number(window), QLatin1String(name));
 }
 
 void xdotool(const QStringList &arguments)
@@ -68,7 +70,6 @@ private slots:
 
 private:
     void showForm();
-    QPoint globalPoint(const QString &where) const;
 
     std::unique_ptr<LoopbackServer> server;
     RecordingDesktop desktop;
@@ -90,24 +91,10 @@ void TestFullWindow::cleanup()
 
 void TestFullWindow::showForm()
 {
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return form->findChild<VbLabel *>("Label13")->text() == QStringLiteral("最新地址获取完成。"); },
-        20000));
+    showUntilStartPageComplete(*form, fullStatus);
+    if (QTest::currentTestFailed())
+        return;
     QTest::qWait(300);
-}
-
-QPoint TestFullWindow::globalPoint(const QString &where) const
-{
-    QPoint local;
-    if (where == "surface")
-        local = QPoint(10, 200);
-    else if (where == "margin")
-        local = form->findChild<QWidget *>("Label5")->geometry().topLeft() + QPoint(60, 2);
-    else
-        local = form->findChild<QWidget *>(where)->geometry().center();
-    return form->mapToGlobal(local);
 }
 
 void TestFullWindow::shapedBeforeFirstMapped()
@@ -131,6 +118,8 @@ void TestFullWindow::cornersShowWhatLiesBehind()
     backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
     showForm();
+    if (QTest::currentTestFailed())
+        return;
     form->raise();
     QTest::qWait(300);
     const QRect frame = form->frameGeometry();
@@ -176,10 +165,14 @@ void TestFullWindow::drag()
     QFETCH(bool, disable);
     QFETCH(bool, moves);
     showForm();
+    if (QTest::currentTestFailed())
+        return;
     if (disable)
         form->findChild<QWidget *>(where)->setEnabled(false);
     const QPoint before = form->pos();
-    const QPoint from = globalPoint(where);
+    const std::optional<QPoint> local = placeIn(*form, where);
+    QVERIFY2(local, qPrintable(QStringLiteral("no place called ") + where));
+    const QPoint from = form->mapToGlobal(*local);
     const QString b = QString::number(button);
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
@@ -199,6 +192,8 @@ void TestFullWindow::drag()
 void TestFullWindow::minimiseAndRestoreKeepShape()
 {
     showForm();
+    if (QTest::currentTestFailed())
+        return;
     const QPoint before = form->pos();
     const QRegion mask = form->mask();
     QTest::mouseClick(form->findChild<VbLabel *>("Label11"), Qt::RightButton);
@@ -218,6 +213,8 @@ void TestFullWindow::minimiseAndRestoreKeepShape()
 void TestFullWindow::keepOnTopTogglesAboveState()
 {
     showForm();
+    if (QTest::currentTestFailed())
+        return;
     const QRect geometry = form->geometry();
     const WId window = form->winId();
     auto *check = form->findChild<QCheckBox *>("Check1");

@@ -15,17 +15,23 @@
 
 namespace {
 
-std::unique_ptr<QWidget> makeForm(const QString &program, shell::Desktop &desktop)
+enum class Program { Full, Lite, Update };
+
+std::unique_ptr<QWidget> makeForm(Program program, shell::Desktop &desktop)
 {
     // Nothing listens on any host: a form that reached out would only fail.
     const QString host = refusingHost();
     const Settings settings{
         host, host, host, host, host, QStringLiteral("tester@example.org"), QStringLiteral("TestTool")};
-    if (program == QLatin1String("mirrorboard"))
+    switch (program) {
+    case Program::Full:
         return std::make_unique<mirrorboard::Form1>(settings, desktop);
-    if (program == QLatin1String("mirrorboard-lite"))
+    case Program::Lite:
         return std::make_unique<lite::Form1>(settings, desktop);
-    return std::make_unique<update::Form1>(settings, desktop);
+    case Program::Update:
+        return std::make_unique<update::Form1>(settings, desktop);
+    }
+    return nullptr;
 }
 
 QImage premultiplied(const QImage &image)
@@ -34,6 +40,8 @@ QImage premultiplied(const QImage &image)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Program)
 
 class TestWindowIcons : public QObject
 {
@@ -46,17 +54,17 @@ private slots:
 
 void TestWindowIcons::windowIcon_data()
 {
-    QTest::addColumn<QString>("program");
+    QTest::addColumn<Program>("program");
     QTest::addColumn<QString>("picture");
 
-    QTest::newRow("mirrorboard") << "mirrorboard" << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
-    QTest::newRow("mirrorboard-lite") << "mirrorboard-lite" << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
-    QTest::newRow("update") << "update" << QStringLiteral(ICON_DIR "/update-48.png");
+    QTest::newRow("mirrorboard") << Program::Full << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
+    QTest::newRow("mirrorboard-lite") << Program::Lite << QStringLiteral(ICON_DIR "/mirrorboard-48.png");
+    QTest::newRow("update") << Program::Update << QStringLiteral(ICON_DIR "/update-48.png");
 }
 
 void TestWindowIcons::windowIcon()
 {
-    QFETCH(QString, program);
+    QFETCH(Program, program);
     QFETCH(QString, picture);
 
     const QImage expected(picture);

@@ -1,10 +1,4 @@
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
-#include "update/form1.h"
-
-#include "tests/support/loopbackserver.h"
-#include "tests/support/testhelpers.h"
-#include "tests/support/testsettings.h"
+#include "tests/programs/programwindows.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -84,30 +78,18 @@ private slots:
     void textFitsDesignedSize();
 
 private:
-    std::unique_ptr<LoopbackServer> server;
-    Settings settings;
-    RecordingDesktop desktop;
-    std::unique_ptr<QWidget> windows[3];
+    std::unique_ptr<ProgramWindows> windows;
 };
 
 void TestTextsFit::initTestCase()
 {
-    server = std::make_unique<LoopbackServer>();
-    settings = loopbackSettings(*server, *server, *server);
-    windows[0] = std::make_unique<mirrorboard::Form1>(settings, desktop);
-    windows[1] = std::make_unique<lite::Form1>(settings, desktop);
-    windows[2] = std::make_unique<update::Form1>(settings, desktop);
-    for (const auto &window : windows) {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    windows = std::make_unique<ProgramWindows>();
+    windows->show();
 }
 
 void TestTextsFit::cleanupTestCase()
 {
-    for (auto &window : windows)
-        window.reset();
-    server.reset();
+    windows.reset();
 }
 
 void TestTextsFit::textFitsDesignedSize_data()
@@ -128,7 +110,8 @@ void TestTextsFit::textFitsDesignedSize_data()
     };
     const QString fullLoading = QStringLiteral("加载中...请稍等");
     // The box takes each CR LF as one line break.
-    const QString notice = update::noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString notice =
+        update::noticeText(windows->settings).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QString lite = QStringLiteral("Lumora最新地址发布器 2.10");
     const Control controls[] = {
         {0,
@@ -182,7 +165,7 @@ void TestTextsFit::textFitsDesignedSize()
     QFETCH(bool, sizesItself);
     QFETCH(QString, text);
 
-    QWidget *form = windows[window].get();
+    QWidget *form = windows->all().at(window);
     QWidget *w = form->findChild<QWidget *>(control);
     QVERIFY(w);
     QVERIFY(w->isVisible());

@@ -4,16 +4,25 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
-// Runs a script in the page and waits for its result.
-inline QVariant evaluate(QWebEnginePage *page, const QString &script)
+#include <chrono>
+#include <memory>
+
+// Runs a script in the page and waits for its result. An answer that comes
+// after the wait gave up lands in state of its own, not in a later call's.
+inline QVariant evaluate(QWebEnginePage *page, const QString &script,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
+    struct Answer
+    {
+        QVariant value;
+        bool done = false;
+    };
+    const auto answer = std::make_shared<Answer>();
+    page->runJavaScript(script, [answer](const QVariant &value) {
+        answer->value = value;
+        answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return answer->done; }, int(timeout.count())))
         qWarning("script did not answer: %s", qPrintable(script));
-    return result;
+    return answer->value;
 }

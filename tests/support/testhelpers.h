@@ -3,6 +3,7 @@
 #include "widgets/shellopen.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,6 @@ public:
 // A loopback host:port nobody listens on, so that connecting to it is refused.
 QString refusingHost();
 
-// Runs a tool of the X server's (xdotool, xprop, xwininfo) and returns what it printed, trimmed.
-QString runTool(const QString &program, const QStringList &arguments);
-
-// Waits until a process shows a window and returns its id, or nothing.
-QString waitForWindowOf(qint64 pid, int timeoutMs = 20000);
-
 // Waits in the background for the next modal message box, lets the test look
 // at it, then closes it the way the user would.
 class MessageBoxCloser final : public QObject
@@ -42,3 +37,4 @@ public:
 private:
     QTimer poll_;
 };
+Q_DECLARE_METATYPE(MessageBoxCloser::By)

@@ -1,18 +1,16 @@
-
+#include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
 #include "update/form1.h"
 #include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -98,9 +96,8 @@ private:
     QWidget *control(const QString &name) const;
     QStringList snapshot() const;
     QStringList opened() const;
-    QStringList failingHandlerCalls() const;
 
-    QTemporaryDir handlerDir_;
+    std::unique_ptr<OpenerStandIn> failingOpener_;
     RecordingDesktop recording_;
     shell::SystemDesktop system_;
     std::unique_ptr<update::Form1> form_;
@@ -108,24 +105,16 @@ private:
 
 void TestForm1::initTestCase()
 {
-    // The real desktop layer is only ever pointed at a handler that records
-    // its argument and fails; nothing else on the machine can be started.
-    QVERIFY(handlerDir_.isValid());
-    QFile handler(handlerDir_.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(handler.open(QIODevice::WriteOnly));
-    handler.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"$0.calls\"\nexit 1\n");
-    handler.close();
-    handler.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", QFile::encodeName(handlerDir_.path()));
-    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
-        qunsetenv(name);
+    // The real desktop layer is only ever pointed at an opener that records
+    // its call and fails; nothing else on the machine can be started.
+    failingOpener_ = std::make_unique<OpenerStandIn>(OpenerStandIn::Outcome::Fails);
+    leaveDesktopSession(failingOpener_->folder());
 }
 
 void TestForm1::init()
 {
     recording_.opened.clear();
-    QFile::remove(handlerDir_.filePath(QStringLiteral("xdg-open.calls")));
+    failingOpener_->clear();
     showForm(recording_);
 }
 
@@ -179,14 +168,6 @@ QStringList TestForm1::opened() const
     for (const QUrl &url : recording_.opened)
         texts << url.toString();
     return texts;
-}
-
-QStringList TestForm1::failingHandlerCalls() const
-{
-    QFile calls(handlerDir_.filePath(QStringLiteral("xdg-open.calls")));
-    if (!calls.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestForm1::placement_data()
@@ -460,19 +441,28 @@ void TestForm1::pressLeavesWindowAsItWas()
         if (QTest::currentTestFailed())
             return;
     }
-    auto calls = [&] { return handlerFails ? failingHandlerCalls() : opened(); };
+    // What reached the desktop, as the opener would record it.
+    const auto calls = [&] {
+        if (handlerFails)
+            return failingOpener_->calls();
+        QStringList lines;
+        for (const QString &url : opened())
+            lines << OpenerStandIn::call(url);
+        return lines;
+    };
+    const QString call = OpenerStandIn::call(address);
 
     QWidget *b = control(button);
     b->setFocus(Qt::TabFocusReason);
     const QStringList before = snapshot();
 
     QTest::keyClick(b, Qt::Key_Space);
-    QTRY_COMPARE(calls(), QStringList{address});
+    QTRY_COMPARE(calls(), QStringList{call});
     QCOMPARE(snapshot(), before);
 
     // Still usable: the same press goes out again.
     QTest::keyClick(b, Qt::Key_Space);
-    QTRY_COMPARE(calls(), QStringList({address, address}));
+    QTRY_COMPARE(calls(), QStringList({call, call}));
     QCOMPARE(snapshot(), before);
 }
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tests/support/openerstandin.h"
+
+#include <QMetaType>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+// A built program run as its user would run it, on the test's display, and
+// acted on only through the X server. It gets a home of its own, so that what
+// it leaves there shows, and no desktop session: an address it opens reaches
+// a stand-in for the desktop's opener, or nothing at all.
+class BuiltProgram
+{
+public:
+    enum class Opener {
+        Succeeds, // a stand-in that records each call, first on the path
+        Fails,    // the same, failing each call
+        Missing,  // nothing on the path at all
+    };
+
+    // `window` names the program's folder, under which click-positions lists
+    // its controls.
+    BuiltProgram(const QString &binary, const QString &window, Opener opener = Opener::Succeeds);
+    ~BuiltProgram();
+
+    // Starts the program and waits until its one window is shown and active;
+    // fails the running test otherwise.
+    void start();
+
+    QString window() const { return window_; }
+    QStringList visibleWindows() const;
+    QProcess::ProcessState state() const { return process_.state(); }
+
+    // A left click on a control, at its point in click-positions.
+    void click(const QString &control);
+    // Keys by their X names ("alt+F4"), pressed on the window.
+    void pressKeys(const QString &keys);
+    // Text typed into whatever has the focus.
+    void type(const QString &text);
+
+    QStringList openerCalls() const { return opener_ ? opener_->calls() : QStringList(); }
+    // Everything the program left in its home.
+    QStringList filesInHome() const;
+
+    // Waits for the program to end and checks that it ended normally with status 0.
+    void verifyEndsWithStatusZero(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+private:
+    QString binary_;
+    QString name_;
+    std::unique_ptr<OpenerStandIn> opener_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString window_;
+};
+Q_DECLARE_METATYPE(BuiltProgram::Opener)

@@ -1,0 +1,17 @@
+#include "tests/support/editionstatus.h"
+
+#include <QLabel>
+#include <QTest>
+
+QString EditionStatus::of(const QWidget &form) const
+{
+    const auto *line = form.findChild<QLabel *>(QLatin1String(label));
+    return line ? line->text() : QStringLiteral("(no %1)").arg(QLatin1String(label));
+}
+
+void showUntilStartPageComplete(QWidget &form, const EditionStatus &status)
+{
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(form), status.complete, 20000);
+}
