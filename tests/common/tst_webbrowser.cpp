@@ -150,7 +150,7 @@ void TestWebBrowser::writtenDocumentIsShownAsWritten()
     common::writeStartPage(*browser, lines);
     QVERIFY(browser->Silent());
     QCOMPARE(browser->Document()->writtenText(), lines.join('\n') + '\n');
-    QVERIFY(QTest::qWaitFor([&] { return completions->size() == 1; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, 20000);
     QCOMPARE(downloads.size(), 1);
     QCOMPARE(completions->first().first().toBool(), true);
     QCOMPARE(browser->page()->title(), QStringLiteral("首页"));
@@ -164,7 +164,7 @@ void TestWebBrowser::requestCarriesHeadersAndBypassesCache()
     cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=3600")));
     cacheable.headers.append(qMakePair(QByteArray("Expires"), QByteArray("Thu, 01 Jan 2099 00:00:00 GMT")));
     server->route("/p", cacheable);
-    const QString url = QStringLiteral("http://%1/p?a=1&b=2").arg(server->host());
+    const QString url = server->url(QStringLiteral("/p?a=1&b=2"));
     const QString headers = QStringLiteral("User-Agent: Agent/1.0 (test; x)\r\nX-Extra: yes");
 
     QVERIFY(loadAndWait(url, headers));
@@ -298,7 +298,7 @@ void TestWebBrowser::twoStages()
         events << (ok ? "document ok" : "document failed");
         documentAt = server->elapsed();
     });
-    browser->Navigate(QStringLiteral("http://%1/p").arg(server->host()));
+    browser->Navigate(server->url(QStringLiteral("/p")));
     QTRY_VERIFY_WITH_TIMEOUT(documentAt >= 0, 20000);
     QTest::qWait(500);
 
@@ -367,8 +367,8 @@ void TestWebBrowser::pageDialogsStaySilent()
                                     "print();"
                                     "document.title = 'survived';"
                                     "</script></body></html>"));
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
-    QVERIFY(QTest::qWaitFor([&] { return browser->page()->title() == "survived"; }, 10000));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("survived"), 10000);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(QApplication::topLevelWidgets().size(), 1);
 }
@@ -379,9 +379,9 @@ void TestWebBrowser::linkClickOpensInDefaultBrowser()
     server->route("/p", Reply::page("<html><body style='margin:0'><a id='l' href='" + target +
                                     "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
                                     "</body></html>"));
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
-    QVERIFY(QTest::qWaitFor([&] { return !desktop->opened.isEmpty(); }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->opened.size(), 1, 5000);
     QTest::qWait(300);
     QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString::fromLatin1(target))});
     QCOMPARE(browser->page()->url().path(), "/p");
@@ -395,8 +395,8 @@ void TestWebBrowser::scriptWindowsAreDropped()
                               "setTimeout(() => { window.open('http://127.0.0.1:9/late'); "
                               "document.title = 'done'; }, 100);"
                               "</script></body></html>"));
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
-    QVERIFY(QTest::qWaitFor([&] { return browser->page()->title() == "done"; }, 10000));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), 10000);
     QTest::qWait(200);
     QVERIFY(desktop->opened.isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), 1);
@@ -420,7 +420,7 @@ void TestWebBrowser::otherSchemesAreNotHandedOver()
 {
     QFETCH(QByteArray, page);
     server->route("/p", Reply::page(page));
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/p").arg(server->host())));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
     QTest::qWait(1000);
     QVERIFY(handedOver.isEmpty());
@@ -433,11 +433,11 @@ void TestWebBrowser::contextMenuRefusedOnlyOnGuardedDocument()
     server->route("/b", Reply::page(plainPage));
     common::ContextMenuGuard guard;
 
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/a").arg(server->host())));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
     guard = browser->Document();
     QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
 
-    QVERIFY(loadAndWait(QStringLiteral("http://%1/b").arg(server->host())));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
     QVERIFY(browser->Document() != guard.document());
     QVERIFY(contextMenuOpensAt(QPoint(50, 50)));
 

@@ -4,16 +4,17 @@
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
+#include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/xtools.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -36,10 +37,10 @@ struct Edition
 {
     std::unique_ptr<QWidget> form;
     QList<QWidget *> fetchControls; // channels 1 to 3
-    std::function<QString()> status;
-    QString complete;
-    QString failed;
+    EditionStatus texts;
     std::function<bool()> resting; // nothing left in the loading state
+
+    QString status() const { return texts.of(*form); }
 };
 
 Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
@@ -49,9 +50,7 @@ Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
     QWidget *form = e.form.get();
     for (const char *name : {"command1", "command2", "command3"})
         e.fetchControls << form->findChild<QWidget *>(name);
-    e.status = [form] { return form->findChild<QLabel *>("Label13")->text(); };
-    e.complete = QStringLiteral("最新地址获取完成。");
-    e.failed = QStringLiteral("获取失败，请换个通道。");
+    e.texts = fullStatus;
     e.resting = [form] {
         for (const char *name : {"command1", "command2", "command3", "command4", "command5"}) {
             if (!form->findChild<QWidget *>(name)->isEnabled())
@@ -69,9 +68,7 @@ Edition liteEdition(const Settings &settings, shell::Desktop &desktop)
     QWidget *form = e.form.get();
     for (const char *name : {"CommandGet", "CommandGet2", "CommandGet3"})
         e.fetchControls << form->findChild<QWidget *>(name);
-    e.status = [form] { return form->findChild<QLabel *>("Label1")->text(); };
-    e.complete = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取完成！");
-    e.failed = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取失败！");
+    e.texts = liteStatus;
     e.resting = [] { return true; };
     return e;
 }
@@ -380,13 +377,13 @@ void TestFaults::scenario()
         browser()->setPartsTimeout(limit);
     };
     shortenLimits();
-    e.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(e.form.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
+    showUntilStartPageComplete(*e.form, e.texts);
+    if (QTest::currentTestFailed())
+        return;
     qint64 memoryAfterNormalFetch = 0;
     if (flood) {
         QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
-        QVERIFY(host1.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), 1, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
         memoryAfterNormalFetch = residentKiB();
     }
@@ -413,13 +410,14 @@ void TestFaults::scenario()
     }
 
     if (action == Action::Close) {
-        QVERIFY(host2.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, 15000);
         e.form.reset();
         QTest::qWait(300);
         e = edition(settings, desktop);
         shortenLimits();
-        e.form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
+        showUntilStartPageComplete(*e.form, e.texts);
+        if (QTest::currentTestFailed())
+            return;
     } else {
         InputCounter input;
         e.form->installEventFilter(&input);
@@ -428,7 +426,7 @@ void TestFaults::scenario()
         QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
         QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, 2000);
 
-        const QString expected = succeeds ? e.complete : e.failed;
+        const QString expected = succeeds ? e.texts.complete : e.texts.failed;
         QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
         QVERIFY(e.resting());
@@ -460,8 +458,8 @@ void TestFaults::scenario()
     QElapsedTimer sincePress;
     sincePress.start();
     QTest::mouseClick(e.fetchControls[2], Qt::LeftButton);
-    QVERIFY(host3.waitForRequests(int(before) + 1));
-    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
     QVERIFY(e.resting());
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());

@@ -1,7 +1,6 @@
 #include "tests/support/loopbackserver.h"
 
 #include <QHostAddress>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -80,15 +79,6 @@ QList<RecordedRequest> LoopbackServer::requestsFor(const QByteArray &path) const
             found.append(request);
     }
     return found;
-}
-
-bool LoopbackServer::waitForRequests(int count, std::chrono::milliseconds timeout)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (requests_.size() < count && waited.elapsed() < timeout.count())
-        QTest::qWait(10);
-    return requests_.size() >= count;
 }
 
 void LoopbackServer::onConnection()

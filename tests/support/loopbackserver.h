@@ -75,7 +75,6 @@ public:
     QList<RecordedRequest> requests() const { return requests_; }
     QList<RecordedRequest> requestsFor(const QByteArray &path) const;
     void clear() { requests_.clear(); }
-    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
 signals:
     void requestArrived(const RecordedRequest &request);
