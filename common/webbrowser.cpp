@@ -29,6 +29,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace common {
 
 namespace {
@@ -91,6 +93,8 @@ public:
     // Each page has a view of its own, so that a page loads at its real size
     // and draws while the one before is still shown above it.
     QWebEngineView *view = nullptr;
+    // A spare's own empty document has loaded: no news of it can come later.
+    bool ready = false;
 
     Page(QWebEngineProfile *profile, WebBrowser *browser)
         : QWebEnginePage(profile, browser)
@@ -327,8 +331,11 @@ WebBrowser::Page *WebBrowser::newPage()
     page->view = new View(this);
     page->view->setPage(page);
     views_->addWidget(page->view);
-    if (page_)
+    if (page_) {
+        // Beneath the page shown, out of the focus chain, until it is shown.
         page->view->stackUnder(page_->view);
+        page->view->setEnabled(false);
+    }
     return page;
 }
 
@@ -352,8 +359,32 @@ WebBrowser::Page *WebBrowser::incoming()
     // before it may be left, a flood) cannot hold it up, as a fresh page
     // gets a renderer of its own.
     dropIncoming();
-    incoming_ = newPage();
+    incoming_ = takeSpare();
     return incoming_;
+}
+
+WebBrowser::Page *WebBrowser::takeSpare()
+{
+    if (spare_ && !spare_->ready)
+        retire(std::exchange(spare_, nullptr));
+    return spare_ ? std::exchange(spare_, nullptr) : newPage();
+}
+
+void WebBrowser::settleSoon()
+{
+    // Once nothing is loading: what it costs to end the pages left and to
+    // make the next one ready then falls outside every navigation.
+    QTimer::singleShot(0, this, [this] {
+        if (Busy())
+            return;
+        for (Page *page : std::exchange(leaving_, {}))
+            retire(page);
+        if (!spare_) {
+            // Started now, its renderer is ready when the next fetch comes.
+            spare_ = newPage();
+            spare_->setUrl(blankUrl);
+        }
+    });
 }
 
 WebBrowser::Page *WebBrowser::navigating() const
@@ -374,13 +405,18 @@ void WebBrowser::replaceShown(Page *page)
     Page *previous = page_;
     const bool hadFocus = previous->view->hasFocus() || previous->view->isAncestorOf(focusWidget());
     page_ = page;
+    page_->view->setEnabled(true);
     views_->setCurrentWidget(page_->view);
     setFocusProxy(page_->view);
     if (hadFocus)
         page_->view->setFocus();
     downloadsOfShown_ = 0;
     shownIsEmpty_ = false;
-    retire(previous);
+    // Out of sight and input at once; ended when nothing is loading.
+    previous->view->hide();
+    leaving_.append(previous);
+    if (!Busy())
+        settleSoon();
 }
 
 void WebBrowser::dropIncoming()
@@ -425,6 +461,8 @@ void WebBrowser::onDocumentCreated(Page *page, const QUrl &url)
 
 void WebBrowser::onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info)
 {
+    if (page == spare_ && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        spare_->ready = true;
     if (page != navigating())
         return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
@@ -472,7 +510,7 @@ void WebBrowser::stopFlood()
 {
     // The page shown goes, and an empty one takes its place.
     const bool wasBusy = Busy() && !incoming_;
-    replaceShown(newPage());
+    replaceShown(takeSpare());
     shownIsEmpty_ = true;
     if (wasBusy)
         abandon();
@@ -512,6 +550,7 @@ void WebBrowser::finish(bool succeeded)
     answerTimeout_.stop();
     partsTimeout_.stop();
     emit DocumentComplete(succeeded);
+    settleSoon();
 }
 
 } // namespace common

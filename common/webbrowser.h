@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -116,6 +117,8 @@ private:
     Page *newPage();
     void retire(Page *page);
     Page *incoming();
+    Page *takeSpare();
+    void settleSoon();
     Page *navigating() const;
     void present(Page *page);
     void replaceShown(Page *page);
@@ -138,6 +141,10 @@ private:
     Page *page_ = nullptr;
     // The page of a navigation of ours until its document arrives.
     Page *incoming_ = nullptr;
+    // A page made ahead, for the next navigation of ours.
+    Page *spare_ = nullptr;
+    // Pages no longer shown, to be ended once nothing is loading.
+    QList<Page *> leaving_;
     QStackedLayout *views_;
     QPointer<HtmlDocument> document_;
     QTimer answerTimeout_;

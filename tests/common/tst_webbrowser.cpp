@@ -90,7 +90,7 @@ private slots:
 
 private:
     bool loadAndWait(const QString &url, const QString &headers = QString());
-    QWidget *pageSurface() const { return browser->findChild<QWebEngineView *>()->focusProxy(); }
+    QWidget *pageSurface() const { return QWebEngineView::forPage(browser->page())->focusProxy(); }
     bool contextMenuOpensAt(const QPoint &point);
 
     LoopbackServer *server = nullptr;

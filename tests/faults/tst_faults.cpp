@@ -43,16 +43,20 @@ struct Edition
     QString status() const { return texts.of(*form); }
 };
 
-Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
+// The five fetch controls, of which the first three fetch; none stays disabled
+// once a load has ended.
+template <typename Form>
+Edition makeEdition(const Settings &settings, shell::Desktop &desktop, const EditionStatus &texts,
+                    const QStringList &controls)
 {
     Edition e;
-    e.form = std::make_unique<mirrorboard::Form1>(settings, desktop);
+    e.form = std::make_unique<Form>(settings, desktop);
     QWidget *form = e.form.get();
-    for (const char *name : {"command1", "command2", "command3"})
+    for (const QString &name : controls.mid(0, 3))
         e.fetchControls << form->findChild<QWidget *>(name);
-    e.texts = fullStatus;
-    e.resting = [form] {
-        for (const char *name : {"command1", "command2", "command3", "command4", "command5"}) {
+    e.texts = texts;
+    e.resting = [form, controls] {
+        for (const QString &name : controls) {
             if (!form->findChild<QWidget *>(name)->isEnabled())
                 return false;
         }
@@ -61,16 +65,17 @@ Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
     return e;
 }
 
+Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
+{
+    return makeEdition<mirrorboard::Form1>(settings, desktop, fullStatus,
+                                           {"command1", "command2", "command3", "command4", "command5"});
+}
+
 Edition liteEdition(const Settings &settings, shell::Desktop &desktop)
 {
-    Edition e;
-    e.form = std::make_unique<lite::Form1>(settings, desktop);
-    QWidget *form = e.form.get();
-    for (const char *name : {"CommandGet", "CommandGet2", "CommandGet3"})
-        e.fetchControls << form->findChild<QWidget *>(name);
-    e.texts = liteStatus;
-    e.resting = [] { return true; };
-    return e;
+    return makeEdition<lite::Form1>(
+        settings, desktop, liteStatus,
+        {"CommandGet", "CommandGet2", "CommandGet3", "CommandGet4", "CommandGet5"});
 }
 
 using EditionFactory = Edition (*)(const Settings &, shell::Desktop &);
@@ -434,7 +439,7 @@ void TestFaults::scenario()
     if (action == Action::ClickPage) {
         // A page just shown takes clicks once the engine has drawn it; a user is never faster.
         QTest::qWait(1000);
-        QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+        QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
         QTest::qWait(1500);
     }

@@ -292,7 +292,7 @@ void TestFullForm::fetchedPageRefusesContextMenu()
     QTest::mouseClick(label("command1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
     QCOMPARE(browser()->page()->title(), "latest");
-    QWidget *surface = browser()->findChild<QWebEngineView *>()->focusProxy();
+    QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
     QTest::qWait(1000);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
