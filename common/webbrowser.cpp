@@ -58,11 +58,14 @@ bool isErrorPage(const QUrl &url)
 
 } // namespace
 
+namespace {
+
 // The engine keeps its certificate store in $HOME/.pki/nssdb, made on the
 // first HTTPS page, and has no setting to move it; and an off-the-record
 // profile still makes folders for the storage APIs of pages. Both go to a
-// private folder that is removed with the program. The user's own folders
-// stay where they were for whatever reads them through HOME.
+// private folder that is removed with the program. The XDG variables are
+// set first to where HOME put the user's own folders, so that what reads
+// them still finds them.
 QString engineHome()
 {
     static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
@@ -80,6 +83,8 @@ QString engineHome()
     }();
     return moved ? home.path() : QString();
 }
+
+} // namespace
 
 void keepEngineOffDisk()
 {
@@ -103,7 +108,7 @@ public:
     {
         // The engine has no signal for "the main document has arrived"; a
         // script of our own world runs as each main-frame document is created
-        // and says so. Pages cannot see that world, nor so the mark.
+        // and says so. Pages cannot see that world, and so cannot send the mark.
         QWebEngineScript arrival;
         arrival.setName(QStringLiteral("arrival"));
         arrival.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -234,13 +239,14 @@ void HtmlDocument::Close()
 WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     : QWidget(parent)
     , desktop_(desktop)
+    , home_(engineHome())
     ,
     // A profile without a storage name is off the record: nothing on disk.
     profile_(new QWebEngineProfile(this))
     , views_(new QStackedLayout(this))
 {
-    if (const QString home = engineHome(); !home.isEmpty())
-        profile_->setPersistentStoragePath(home + QStringLiteral("/storage"));
+    if (!home_.isEmpty())
+        profile_->setPersistentStoragePath(home_ + QStringLiteral("/storage"));
     profile_->setHttpCacheType(QWebEngineProfile::NoCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
@@ -341,15 +347,21 @@ WebBrowser::Page *WebBrowser::newPage()
 
 void WebBrowser::retire(Page *page)
 {
-    // The view goes at once, so that it takes no more input. Discarding ends
-    // the page's renderer work, whatever its script was doing; the page
-    // object stays a while, since the engine may still hand out requests it
-    // made (a download) and reads the page they came from.
-    delete page->view;
-    page->view = nullptr;
-    page->setVisible(false);
-    page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
-    QTimer::singleShot(retiredPageLifetime, page, &QObject::deleteLater);
+    // Out of sight and input at once; the rest from the event loop, since
+    // this may run inside one of the page's own calls from the engine.
+    page->view->hide();
+    page->view->setEnabled(false);
+    sinceRetired_.start();
+    QTimer::singleShot(0, page, [page] {
+        // Discarding ends the page's renderer work, whatever its script was
+        // doing; the page object stays a while, since the engine may still
+        // hand out requests it made (a download) and reads the page they
+        // came from.
+        delete std::exchange(page->view, nullptr);
+        page->setVisible(false);
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        QTimer::singleShot(retiredPageLifetime, page, &QObject::deleteLater);
+    });
 }
 
 WebBrowser::Page *WebBrowser::incoming()
@@ -357,7 +369,7 @@ WebBrowser::Page *WebBrowser::incoming()
     // Each navigation of ours loads into a page of its own, shown once its
     // document arrives: whatever the page shown runs (a loop, a question
     // before it may be left, a flood) cannot hold it up, as a fresh page
-    // gets a renderer of its own.
+    // gets a renderer of its own while the engine is below its limit of them.
     dropIncoming();
     incoming_ = takeSpare();
     return incoming_;
@@ -403,7 +415,8 @@ void WebBrowser::present(Page *page)
 void WebBrowser::replaceShown(Page *page)
 {
     Page *previous = page_;
-    const bool hadFocus = previous->view->hasFocus() || previous->view->isAncestorOf(focusWidget());
+    const QWidget *focused = window()->focusWidget();
+    const bool hadFocus = focused && (focused == previous->view || previous->view->isAncestorOf(focused));
     page_ = page;
     page_->view->setEnabled(true);
     views_->setCurrentWidget(page_->view);
@@ -412,8 +425,11 @@ void WebBrowser::replaceShown(Page *page)
         page_->view->setFocus();
     downloadsOfShown_ = 0;
     shownIsEmpty_ = false;
-    // Out of sight and input at once; ended when nothing is loading.
+    // Out of sight and input, its scripts held, at once; ended when nothing
+    // is loading, so that ending it costs the navigation nothing.
     previous->view->hide();
+    previous->view->setEnabled(false);
+    previous->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     leaving_.append(previous);
     if (!Busy())
         settleSoon();
@@ -444,14 +460,19 @@ void WebBrowser::replaceDocument()
 
 void WebBrowser::onDocumentCreated(Page *page, const QUrl &url)
 {
-    // Late news of a navigation given up on, or of a page no longer shown.
-    if (stage_ == Stage::Idle || page != navigating())
+    // Late news of a navigation given up on, or of a page no longer shown;
+    // or the empty document a fresh page starts with, before the one asked for.
+    if (stage_ == Stage::Idle || page != navigating() || url == blankUrl)
         return;
     present(page);
-    stage_ = Stage::Arrived;
     arrivedAsErrorPage_ = isErrorPage(url);
-    answerTimeout_.stop();
-    partsTimeout_.start();
+    // A page that moves on by itself while its parts load stays within the
+    // limit of its first document.
+    if (stage_ == Stage::Requested) {
+        stage_ = Stage::Arrived;
+        answerTimeout_.stop();
+        partsTimeout_.start();
+    }
     // A written document becomes the one shown; any other brings a new one.
     if (!document_ || document_->shown_)
         replaceDocument();
@@ -475,12 +496,12 @@ void WebBrowser::onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info)
         return;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     if (stage_ == Stage::Requested) {
-        // Ended without a new document: a failure before any answer, a
-        // download, or a move within the document shown.
-        if (succeeded) {
+        // Ended without news of a new document: a failure before any answer,
+        // a download, an answer with nothing to show, a move within the
+        // document shown. Only a written document is shown then.
+        if (succeeded && document_ && !document_->shown_) {
             present(page);
-            if (document_ && !document_->shown_)
-                document_->shown_ = true;
+            document_->shown_ = true;
         } else {
             dropIncoming();
         }
@@ -499,10 +520,13 @@ void WebBrowser::onDownloadRequested(QWebEngineDownloadRequest *download)
 {
     download->cancel();
     // Declined ones are the profile's until deleted. Which page asked is not
-    // read: the engine cannot say it safely once that page is gone, and
-    // only the page shown runs scripts that could ask again and again.
+    // read: the engine cannot say it safely once that page is discarded.
     download->deleteLater();
-    if (++downloadsOfShown_ > downloadAllowance && !shownIsEmpty_)
+    // Requests still coming from a page being ended are its own, not the
+    // page shown's.
+    const bool fromPageLeft =
+        !leaving_.isEmpty() || (sinceRetired_.isValid() && sinceRetired_.elapsed() < 2000);
+    if (!fromPageLeft && ++downloadsOfShown_ > downloadAllowance && !shownIsEmpty_)
         stopFlood();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -62,9 +63,10 @@ private:
 // downloads and permission requests, and sends only what pages ask for.
 //
 // A navigation ends in two stages, each raised once and in this order:
-// DownloadComplete when the main document has arrived and is shown (or the
-// navigation failed before it did), DocumentComplete when the page with all
-// its parts is complete (or the rest has been given up on).
+// DownloadComplete when the main document has arrived (or the navigation
+// failed before it did), DocumentComplete when the page with all its parts is
+// complete (or the rest has been given up on). A navigation that a new one
+// replaces before it ends raises nothing more; the new one ends as usual.
 class WebBrowser final : public QWidget
 {
     Q_OBJECT
@@ -137,6 +139,8 @@ private:
     void finish(bool succeeded);
 
     shell::Desktop &desktop_;
+    // The engine's own home; set before the first profile starts the engine.
+    const QString home_;
     QWebEngineProfile *profile_;
     Page *page_ = nullptr;
     // The page of a navigation of ours until its document arrives.
@@ -152,6 +156,7 @@ private:
     Stage stage_ = Stage::Idle;
     bool arrivedAsErrorPage_ = false;
     int downloadsOfShown_ = 0;
+    QElapsedTimer sinceRetired_;
     bool shownIsEmpty_ = false;
     bool silent_ = false;
 };

@@ -254,7 +254,7 @@ void TestWebBrowser::twoStages_data()
     Reply lateFrame = Reply::page("<p>frame</p>");
     lateFrame.delay = 2000ms;
     Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slowly</body></html>");
-    trickle.interval = 60ms;
+    trickle.interval = 80ms;
 
     QTest::newRow("fast page") << Reply::page(plainPage) << never << Due::AtAnswer << Due::AtOnce << true;
     QTest::newRow("image that never answers")

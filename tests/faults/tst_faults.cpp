@@ -1,6 +1,7 @@
 #include "mirrorboard-lite/form1.h"
 #include "mirrorboard/form1.h"
 
+#include "common/enginestart.h"
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
@@ -15,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -102,10 +104,12 @@ QByteArray framesPage()
 }
 
 // A page whose body fills the view, so that a click anywhere lands on it.
+// It tells by its title that a click reached it.
 QByteArray fullPage(const QByteArray &body, const QByteArray &head = QByteArray())
 {
-    return "<html style='height:100%'><head>" + head + "</head><body style='margin:0;height:100%'>" + body +
-           "</body></html>";
+    return "<html style='height:100%'><head><script>addEventListener('click', () => document.title = "
+           "'clicked', true);</script>" +
+           head + "</head><body style='margin:0;height:100%'>" + body + "</body></html>";
 }
 
 // What a scenario does besides pressing the second channel.
@@ -118,7 +122,7 @@ enum class Action {
     HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
 };
 
-// Anonymous and shared memory of this process, in KiB.
+// The resident memory of this process, the main process of the program, in KiB.
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -126,17 +130,23 @@ qint64 residentKiB()
         return -1;
     qint64 total = 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:") || line.startsWith("RssShmem:"))
+        if (line.startsWith("VmRSS:"))
             total += line.simplified().split(' ').value(1).toLongLong();
     }
     return total;
 }
 
-// The engine's renderer processes of this process that are still alive.
+// The engine's renderer processes below this one that are still alive: the
+// engine forks them from a zygote process of its own, whose command line they keep.
 int liveRenderers()
 {
-    int live = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
+    struct Process
+    {
+        qint64 parent;
+        bool alive;
+        bool zygote;
+    };
+    QHash<qint64, Process> processes;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -145,10 +155,21 @@ int liveRenderers()
         // "pid (name) state ppid ...", where the name may hold spaces.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> afterName = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (afterName.value(0) == "Z" || QString::fromLatin1(afterName.value(1)) != self)
+        processes.insert(pid.toLongLong(), {afterName.value(1).toLongLong(), afterName.value(0) != "Z",
+                                            cmdline.readAll().contains("--type=zygote")});
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    int live = 0;
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
+        // A renderer is what a zygote forked.
+        if (!it->alive || !processes.value(it->parent, {0, false, false}).zygote)
             continue;
-        if (cmdline.readAll().contains("--type=renderer"))
-            ++live;
+        for (qint64 above = it->parent; above > 1; above = processes.value(above, {0, false, false}).parent) {
+            if (above == self) {
+                ++live;
+                break;
+            }
+        }
     }
     return live;
 }
@@ -385,11 +406,13 @@ void TestFaults::scenario()
     showUntilStartPageComplete(*e.form, e.texts);
     if (QTest::currentTestFailed())
         return;
+    // Against as many normal fetches as the flood's page and the fetch after it.
     qint64 memoryAfterNormalFetch = 0;
-    if (flood) {
+    for (int fetch = 1; flood && fetch <= 2; ++fetch) {
         QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+        QTest::qWait(fetch == 2 ? 11000 : 0);
         memoryAfterNormalFetch = residentKiB();
     }
 
@@ -441,7 +464,10 @@ void TestFaults::scenario()
         QTest::qWait(1000);
         QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
-        QTest::qWait(1500);
+        // A flood's page is gone with its click.
+        if (!flood)
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("clicked"), 5000);
+        QTest::qWait(1000);
     }
     if (flood)
         QTest::qWait(3000);
@@ -471,14 +497,17 @@ void TestFaults::scenario()
     QCOMPARE(browser()->page()->url().port(), int(host3.port()));
 
     if (flood) {
+        // Pages ended are deleted a while later.
+        QTest::qWait(11000);
         const qint64 memoryAfter = residentKiB();
-        qInfo("memory after a normal fetch %lld KiB, after the flood and another fetch %lld KiB",
+        qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
               memoryAfterNormalFetch, memoryAfter);
         QCOMPARE_LT(memoryAfter, memoryAfterNormalFetch + memoryAfterNormalFetch / 10);
     }
     QCOMPARE(leftInHome().join(QStringLiteral(", ")), QString());
 
     // Closing ends every renderer, whatever its page was doing.
+    QCOMPARE_GT(liveRenderers(), 0);
     e.form.reset();
     QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, 5000);
 }
@@ -494,6 +523,7 @@ int main(int argc, char *argv[])
         qunsetenv(name);
     // As the programs do before they start.
     common::keepEngineOffDisk();
+    common::prepareEngine();
     QApplication app(argc, argv);
     TestFaults test(home.path());
     return QTest::qExec(&test, argc, argv);
