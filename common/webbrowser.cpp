@@ -37,7 +37,6 @@ namespace {
 
 const QUrl blankUrl(QStringLiteral("about:blank"));
 
-constexpr std::chrono::seconds retiredPageLifetime{10};
 // Downloads the page shown may ask for, all declined, before it is taken for a flood and stopped.
 constexpr int downloadAllowance = 8;
 
@@ -353,14 +352,12 @@ void WebBrowser::retire(Page *page)
     page->view->setEnabled(false);
     sinceRetired_.start();
     QTimer::singleShot(0, page, [page] {
-        // Discarding ends the page's renderer work, whatever its script was
-        // doing; the page object stays a while, since the engine may still
-        // hand out requests it made (a download) and reads the page they
-        // came from.
+        // Discarding ends the page's renderer work at once, whatever its
+        // script was doing.
         delete std::exchange(page->view, nullptr);
         page->setVisible(false);
         page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
-        QTimer::singleShot(retiredPageLifetime, page, &QObject::deleteLater);
+        page->deleteLater();
     });
 }
 

@@ -412,7 +412,7 @@ void TestFaults::scenario()
         QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
-        QTest::qWait(fetch == 2 ? 11000 : 0);
+        QTest::qWait(fetch == 2 ? 1000 : 0);
         memoryAfterNormalFetch = residentKiB();
     }
 
@@ -497,8 +497,8 @@ void TestFaults::scenario()
     QCOMPARE(browser()->page()->url().port(), int(host3.port()));
 
     if (flood) {
-        // Pages ended are deleted a while later.
-        QTest::qWait(11000);
+        // Pages ended are deleted once nothing loads.
+        QTest::qWait(1000);
         const qint64 memoryAfter = residentKiB();
         qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
               memoryAfterNormalFetch, memoryAfter);
