@@ -1,6 +1,7 @@
 #include "common/enginestart.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QString>
@@ -8,6 +9,12 @@
 #include <QWebEngineScript>
 
 namespace common {
+
+void keepEngineOffDisk()
+{
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+}
 
 Composition builtInComposition()
 {

@@ -11,6 +11,10 @@ enum class Composition { Software, OpenGL };
 // The one chosen when building (MIRRORBOARD_COMPOSITION).
 Composition builtInComposition();
 
+// To be called before the application object exists: the engine and the GL
+// driver otherwise keep shader caches in the user's cache folder.
+void keepEngineOffDisk();
+
 // To be called before the application object exists, like keepEngineOffDisk():
 // picks the composition path and lets the application start V8's full
 // collection (see collectGarbage).

@@ -85,12 +85,6 @@ QString engineHome()
 
 } // namespace
 
-void keepEngineOffDisk()
-{
-    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
-}
-
 class WebBrowser::Page final : public QWebEnginePage
 {
 public:

@@ -25,10 +25,6 @@ namespace common {
 
 class WebBrowser;
 
-// To be called before the application object exists: the engine and the GL
-// driver otherwise keep shader caches in the user's cache folder.
-void keepEngineOffDisk();
-
 // The document a browser shows. Written text is kept as written, so that what
 // a start page consists of can be compared exactly.
 class HtmlDocument final : public QObject

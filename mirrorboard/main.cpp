@@ -1,7 +1,6 @@
 #include "mirrorboard/form1.h"
 
 #include "common/enginestart.h"
-#include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
 #include <QApplication>

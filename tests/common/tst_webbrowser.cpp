@@ -90,7 +90,7 @@ private slots:
 
 private:
     bool loadAndWait(const QString &url, const QString &headers = QString());
-    QWidget *pageSurface() const { return QWebEngineView::forPage(browser->page())->focusProxy(); }
+    QWidget *pageSurface() const { return ::pageSurface(browser->page()); }
     bool contextMenuOpensAt(const QPoint &point);
 
     LoopbackServer *server = nullptr;

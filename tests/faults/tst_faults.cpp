@@ -7,6 +7,7 @@
 
 #include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/pagescript.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/xtools.h"
@@ -462,7 +463,7 @@ void TestFaults::scenario()
     if (action == Action::ClickPage) {
         // A page just shown takes clicks once the engine has drawn it; a user is never faster.
         QTest::qWait(1000);
-        QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
+        QWidget *surface = pageSurface(browser()->page());
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
         // A flood's page is gone with its click.
         if (!flood)

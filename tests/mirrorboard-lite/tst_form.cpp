@@ -405,7 +405,7 @@ void TestLiteForm::guardMovesWhenTheDocumentArrives()
     pressWithHeldImage();
     if (QTest::currentTestFailed())
         return;
-    QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
+    QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
     QTest::qWait(1000);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
@@ -463,7 +463,7 @@ void TestLiteForm::focusAtActivationAndTabOrder()
     }
     QCOMPARE(reached, (QWidgetList{button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
                                    button("CommandGet5"), form->findChild<QCheckBox *>("Check1"),
-                                   QWebEngineView::forPage(browser()->page())->focusProxy()}));
+                                   pageSurface(browser()->page())}));
 }
 
 void TestLiteForm::focusStaysWhenWindowIsActiveAgain_data()
@@ -481,8 +481,8 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
 {
     QFETCH(QString, focused);
     QFETCH(bool, viaAboutBox);
-    QWidget *target = focused == "page" ? QWebEngineView::forPage(browser()->page())->focusProxy()
-                                        : form->findChild<QWidget *>(focused);
+    QWidget *target =
+        focused == "page" ? pageSurface(browser()->page()) : form->findChild<QWidget *>(focused);
     QVERIFY(target);
     target->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
@@ -630,7 +630,7 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
             .toList();
     QCOMPARE(centre.size(), 2);
 
-    QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
+    QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::LeftButton, {},
                       QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
     QTRY_COMPARE_WITH_TIMEOUT(

@@ -292,7 +292,7 @@ void TestFullForm::fetchedPageRefusesContextMenu()
     QTest::mouseClick(label("command1"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
     QCOMPARE(browser()->page()->title(), "latest");
-    QWidget *surface = QWebEngineView::forPage(browser()->page())->focusProxy();
+    QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
     QTest::qWait(1000);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <chrono>
 #include <memory>
@@ -25,4 +26,10 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script,
     if (!QTest::qWaitFor([&] { return answer->done; }, int(timeout.count())))
         qWarning("script did not answer: %s", qPrintable(script));
     return answer->value;
+}
+
+// The widget that takes the pointer and the keys for a page shown in a view.
+inline QWidget *pageSurface(const QWebEnginePage *page)
+{
+    return QWebEngineView::forPage(page)->focusProxy();
 }
