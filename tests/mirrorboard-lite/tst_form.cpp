@@ -91,9 +91,11 @@ const QString &failed = liteStatus.failed;
 const QByteArray liteAgent =
     "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Lite;)";
 const QByteArray addressPage = "<html><head><title>latest</title></head><body>latest addresses</body></html>";
-// An address page whose picture never comes.
+// An address page whose picture never comes; its title tells that the page was
+// asked for its context menu.
 const QByteArray pageWithHeldImage =
-    "<html><head><title>latest</title></head><body style='height:100%'>"
+    "<html><head><title>latest</title><script>addEventListener('contextmenu', () => document.title = "
+    "'asked');</script></head><body style='height:100%'>"
     "<p style='height:300px'>latest addresses</p><img src='/held'></body></html>";
 
 // Records the text a label had each time it was painted.
@@ -378,7 +380,7 @@ void TestLiteForm::pressWithHeldImage()
 {
     servers[0]->route("/redir.php", Reply::page(pageWithHeldImage));
     servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
-    browser()->setPartsTimeout(3s);
+    browser()->setPartsTimeout(6s);
     press("CommandGet");
     QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, 10000);
     QCOMPARE(browser()->Busy(), true);
@@ -405,9 +407,12 @@ void TestLiteForm::guardMovesWhenTheDocumentArrives()
     pressWithHeldImage();
     if (QTest::currentTestFailed())
         return;
+    // A page just shown takes clicks once the engine has drawn it.
+    QTest::qWait(1000);
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
-    QTest::qWait(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), 5000);
+    QTest::qWait(500);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(browser()->Busy(), true);
 }
