@@ -5,7 +5,8 @@
 // X server as a user's would. Then a soak of many fetches per subject, and a
 // fresh headless Chromium loading the same page, the user's alternative.
 //
-//   edition-timings [--runs N] [--soak FETCHES]   (--soak 0 leaves the soak out)
+//   edition-timings [--runs N] [--soak FETCHES] [--only "full sw,lite sw"]
+//   (--soak 0 leaves the soak out; --only measures those beside the baselines)
 #include "bench/proctree.h"
 #include "bench/xtestpointer.h"
 
@@ -35,8 +36,9 @@ struct Mode
     QString composition;
 };
 
-// The first is the baseline: what a program gets with the least code.
-const QList<Mode> modes{
+// The first is the baseline: what a program gets with the least code; the
+// last is the floor of the software path.
+const QList<Mode> allModes{
     {"bare gl", "baseline", "opengl"}, {"full sw", "full", "software"}, {"lite sw", "lite", "software"},
     {"full gl", "full", "opengl"},     {"lite gl", "lite", "opengl"},   {"bare sw", "baseline", "software"},
 };
@@ -210,6 +212,13 @@ int main(int argc, char *argv[])
     const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 9;
     const int soakFetches = args.contains("--soak") ? args.value(args.indexOf("--soak") + 1).toInt() : 500;
     const int clicksPerRound = 5;
+    QList<Mode> modes = allModes;
+    if (args.contains("--only")) {
+        const QStringList only = args.value(args.indexOf("--only") + 1).split(',');
+        modes.removeIf([&](const Mode &mode) {
+            return mode.kind != QLatin1String("baseline") && !only.contains(mode.name);
+        });
+    }
     const int holdMs = 80;
 
     XTestPointer pointer;
@@ -303,7 +312,7 @@ int main(int argc, char *argv[])
         printRow(metric.name + " " + metric.unit, cells);
     }
     printRatios(samples, modes.first(), modes.mid(1));
-    printRatios(samples, modes.last(), {modes[1], modes[2]});
+    printRatios(samples, modes.last(), modes.mid(1, modes.size() - 2));
 
     std::printf("\nPeer: a fresh headless Chromium from process start to the fetched page loaded, against\n"
                 "start to start page plus the first click to fetched page\n\n");
