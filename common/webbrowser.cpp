@@ -40,6 +40,12 @@ const QUrl blankUrl(QStringLiteral("about:blank"));
 // Downloads the page shown may ask for, all declined, before it is taken for a flood and stopped.
 constexpr int downloadAllowance = 8;
 
+// How often the page shown is asked whether it answers while a navigation
+// of ours loads in it, and how long it may take to answer before the
+// navigation moves to a page of its own.
+constexpr std::chrono::milliseconds watchInterval{100};
+constexpr qint64 answerAllowanceMs = 400;
+
 // Schemes a page may be shown from. Anything else (file:, custom schemes a
 // page redirects to) would be handed to the desktop by the engine.
 bool isShowableScheme(const QString &scheme)
@@ -93,6 +99,9 @@ public:
     QWebEngineView *view = nullptr;
     // A spare's own empty document has loaded: no news of it can come later.
     bool ready = false;
+    // Its last load ended by itself and nobody has touched it since: the
+    // next navigation of ours may load in it and its warm renderer.
+    bool reusable = false;
 
     Page(QWebEngineProfile *profile, WebBrowser *browser)
         : QWebEnginePage(profile, browser)
@@ -117,6 +126,9 @@ public:
         attributes->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         attributes->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
         attributes->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        // A navigation that fails keeps the document shown instead of the
+        // engine's own error page.
+        attributes->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
         connect(this, &QWebEnginePage::loadingChanged, browser,
                 [this](const QWebEngineLoadingInfo &info) { browser_->onLoadingChanged(this, info); });
@@ -260,6 +272,8 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(&answerTimeout_, &QTimer::timeout, this, &WebBrowser::onAnswerTimeout);
     partsTimeout_.setInterval(defaultPartsTimeout);
     connect(&partsTimeout_, &QTimer::timeout, this, &WebBrowser::onPartsTimeout);
+    watch_.setInterval(watchInterval);
+    connect(&watch_, &QTimer::timeout, this, &WebBrowser::checkShownAnswers);
     connect(this, &WebBrowser::DocumentComplete, this, [this] { collectGarbage(page_); });
 }
 
@@ -286,7 +300,25 @@ bool WebBrowser::eventFilter(QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         }
     }
+    noteInput(watched, event);
     return QWidget::eventFilter(watched, event);
+}
+
+void WebBrowser::noteInput(QObject *watched, const QEvent *event)
+{
+    // Input gives a page the right to ask before it is left, and whatever
+    // it sets off then; the next navigation goes to a page of its own.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        break;
+    default:
+        return;
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && page_ && page_->view && (widget == page_->view || page_->view->isAncestorOf(widget)))
+        page_->reusable = false;
 }
 
 bool WebBrowser::holds(const QObject *object) const
@@ -313,7 +345,7 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
         request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
     beginNavigation();
-    incoming()->load(request);
+    startLoad([request](QWebEnginePage *page) { page->load(request); });
 }
 
 void WebBrowser::showWritten(HtmlDocument *document)
@@ -321,7 +353,7 @@ void WebBrowser::showWritten(HtmlDocument *document)
     if (document != document_)
         return;
     beginNavigation();
-    incoming()->setHtml(document->writtenText(), blankUrl);
+    startLoad([html = document->writtenText()](QWebEnginePage *page) { page->setHtml(html, blankUrl); });
 }
 
 WebBrowser::Page *WebBrowser::newPage()
@@ -355,15 +387,53 @@ void WebBrowser::retire(Page *page)
     });
 }
 
-WebBrowser::Page *WebBrowser::incoming()
+void WebBrowser::startLoad(std::function<void(QWebEnginePage *)> load)
 {
-    // Each navigation of ours loads into a page of its own, shown once its
-    // document arrives: whatever the page shown runs (a loop, a question
-    // before it may be left, a flood) cannot hold it up, as a fresh page
-    // gets a renderer of its own while the engine is below its limit of them.
     dropIncoming();
+    load_ = std::move(load);
+    if (page_->reusable) {
+        // Quickest in the renderer that showed the last page well; watched,
+        // as that page may stop answering (a loop, also one as it is left).
+        unanswered_ = false;
+        watch_.start();
+        load_(page_);
+        return;
+    }
+    // Otherwise a page of its own, shown once its document arrives: whatever
+    // the page shown runs cannot hold it up, as a fresh page gets a renderer
+    // of its own while the engine is below its limit of them.
     incoming_ = takeSpare();
-    return incoming_;
+    load_(incoming_);
+}
+
+void WebBrowser::checkShownAnswers()
+{
+    if (stage_ != Stage::Requested || incoming_) {
+        watch_.stop();
+        return;
+    }
+    if (unanswered_) {
+        if (sinceAsked_.elapsed() >= answerAllowanceMs)
+            moveToPageOfItsOwn();
+        return;
+    }
+    unanswered_ = true;
+    sinceAsked_.start();
+    const int question = ++question_;
+    page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                         [this, question](const QVariant &) {
+                             if (question == question_)
+                                 unanswered_ = false;
+                         });
+}
+
+void WebBrowser::moveToPageOfItsOwn()
+{
+    watch_.stop();
+    page_->reusable = false;
+    stopLoading();
+    incoming_ = takeSpare();
+    load_(incoming_);
 }
 
 WebBrowser::Page *WebBrowser::takeSpare()
@@ -382,7 +452,10 @@ void WebBrowser::settleSoon()
             return;
         for (Page *page : std::exchange(leaving_, {}))
             retire(page);
-        if (!spare_) {
+        if (page_->reusable) {
+            if (spare_)
+                retire(std::exchange(spare_, nullptr));
+        } else if (!spare_) {
             // Started now, its renderer is ready when the next fetch comes.
             spare_ = newPage();
             spare_->setUrl(blankUrl);
@@ -456,6 +529,7 @@ void WebBrowser::onDocumentCreated(Page *page, const QUrl &url)
     if (stage_ == Stage::Idle || page != navigating() || url == blankUrl)
         return;
     present(page);
+    watch_.stop();
     arrivedAsErrorPage_ = isErrorPage(url);
     // A page that moves on by itself while its parts load stays within the
     // limit of its first document.
@@ -498,11 +572,14 @@ void WebBrowser::onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info)
         }
         emit DownloadComplete();
     }
+    if (page == page_)
+        page_->reusable = true;
     finish(succeeded && !arrivedAsErrorPage_);
 }
 
 void WebBrowser::onRendererGone(Page *page)
 {
+    page->reusable = false;
     if (page == navigating())
         abandon();
 }
@@ -548,7 +625,9 @@ void WebBrowser::onAnswerTimeout()
 
 void WebBrowser::onPartsTimeout()
 {
-    // The page the user came for is shown; only its parts are missing.
+    // The page the user came for is shown; only its parts are missing. It
+    // may be stuck in a script, so the next navigation goes elsewhere.
+    page_->reusable = false;
     stopLoading();
     finish(!arrivedAsErrorPage_);
 }
@@ -564,6 +643,7 @@ void WebBrowser::finish(bool succeeded)
     stage_ = Stage::Idle;
     answerTimeout_.stop();
     partsTimeout_.stop();
+    watch_.stop();
     emit DocumentComplete(succeeded);
     settleSoon();
 }

@@ -112,9 +112,12 @@ private:
 
     void showWritten(HtmlDocument *document);
     bool holds(const QObject *object) const;
+    void noteInput(QObject *watched, const QEvent *event);
     Page *newPage();
     void retire(Page *page);
-    Page *incoming();
+    void startLoad(std::function<void(QWebEnginePage *)> load);
+    void checkShownAnswers();
+    void moveToPageOfItsOwn();
     Page *takeSpare();
     void settleSoon();
     Page *navigating() const;
@@ -149,6 +152,14 @@ private:
     QPointer<HtmlDocument> document_;
     QTimer answerTimeout_;
     QTimer partsTimeout_;
+    // The load of the navigation in progress, to start it again elsewhere.
+    std::function<void(QWebEnginePage *)> load_;
+    // Asks the page shown, while a navigation of ours loads in it, whether
+    // its renderer still answers.
+    QTimer watch_;
+    QElapsedTimer sinceAsked_;
+    int question_ = 0;
+    bool unanswered_ = false;
     Stage stage_ = Stage::Idle;
     bool arrivedAsErrorPage_ = false;
     int downloadsOfShown_ = 0;
