@@ -44,7 +44,7 @@ constexpr int downloadAllowance = 8;
 // of ours loads in it, and how long it may take to answer before the
 // navigation moves to a page of its own.
 constexpr std::chrono::milliseconds watchInterval{100};
-constexpr qint64 answerAllowanceMs = 400;
+constexpr qint64 answerAllowanceMs = 1000;
 
 // Schemes a page may be shown from. Anything else (file:, custom schemes a
 // page redirects to) would be handed to the desktop by the engine.

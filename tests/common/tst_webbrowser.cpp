@@ -56,9 +56,16 @@ bool cameWhenDue(Due due, qint64 elapsed)
     return false;
 }
 
+// What happens to the page shown before the next navigation.
+enum class Before {
+    Nothing,
+    Click, // the user clicks the page
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Due)
+Q_DECLARE_METATYPE(Before)
 
 class TestWebBrowser : public QObject
 {
@@ -81,6 +88,8 @@ private slots:
     void failedNavigationKeepsThePageShown_data();
     void failedNavigationKeepsThePageShown();
     void rendererKilledEndsTheNavigation();
+    void nextNavigationsRenderer_data();
+    void nextNavigationsRenderer();
     void pageDialogsStaySilent();
     void linkClickOpensInDefaultBrowser();
     void scriptWindowsAreDropped();
@@ -129,11 +138,13 @@ bool TestWebBrowser::loadAndWait(const QString &url, const QString &headers)
 {
     const qsizetype before = completions->size();
     browser->Navigate(url, headers);
-    return QTest::qWaitFor([&] { return completions->size() > before; }, 20000);
+    return completions->size() > before || completions->wait(20000);
 }
 
 bool TestWebBrowser::contextMenuOpensAt(const QPoint &point)
 {
+    if (!waitUntilDrawn(browser->page()))
+        return false;
     QTest::mouseClick(pageSurface(), Qt::RightButton, {}, point);
     const bool opened = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500);
     if (QWidget *popup = QApplication::activePopupWidget())
@@ -320,6 +331,7 @@ void TestWebBrowser::failedNavigationKeepsThePageShown_data()
         qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")),
         qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
     QTest::newRow("a download") << download;
+    QTest::newRow("reset before any byte") << Reply::of(Reply::Kind::Reset);
 }
 
 void TestWebBrowser::failedNavigationKeepsThePageShown()
@@ -360,6 +372,55 @@ void TestWebBrowser::rendererKilledEndsTheNavigation()
     QCOMPARE(browser->page()->title(), "plain");
 }
 
+void TestWebBrowser::nextNavigationsRenderer_data()
+{
+    QTest::addColumn<Reply>("first");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("sameRenderer");
+
+    const auto page = [](const QByteArray &head) {
+        return Reply::page(
+            "<html style='height:100%'><head>" + head +
+            "</head><body style='margin:0;height:100%'><p>first</p><img src='/held'></body></html>");
+    };
+    const Reply ends = Reply::page("<html style='height:100%'><body style='height:100%'>first</body></html>");
+    QTest::newRow("a page that ended by itself") << ends << Before::Nothing << true;
+    QTest::newRow("a page the user clicked") << ends << Before::Click << false;
+    QTest::newRow("a page whose parts were given up") << page(QByteArray()) << Before::Nothing << false;
+    QTest::newRow("a page that stops answering after it loaded")
+        << Reply::page("<script>onload = () => setTimeout(() => { while (true) {} }, 200);</script>first")
+        << Before::Nothing << false;
+    QTest::newRow("a page that stops answering as it is left")
+        << Reply::page("<script>addEventListener('pagehide', () => { while (true) {} });</script>first")
+        << Before::Nothing << false;
+}
+
+void TestWebBrowser::nextNavigationsRenderer()
+{
+    QFETCH(Reply, first);
+    QFETCH(Before, before);
+    QFETCH(bool, sameRenderer);
+    server->route("/first", first);
+    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server->route("/next", Reply::page(plainPage));
+    browser->setPartsTimeout(1500ms);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/first"))));
+    QTest::qWait(500);
+    if (before == Before::Click) {
+        QVERIFY(waitUntilDrawn(browser->page()));
+        QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(200);
+    }
+    const qint64 firstRenderer = browser->page()->renderProcessPid();
+
+    // Well before the answer limit, whatever the first page still runs.
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), "plain");
+    QCOMPARE(browser->page()->renderProcessPid() == firstRenderer, sameRenderer);
+}
+
 void TestWebBrowser::pageDialogsStaySilent()
 {
     server->route("/p", Reply::page("<html><body><script>"
@@ -380,6 +441,7 @@ void TestWebBrowser::linkClickOpensInDefaultBrowser()
                                     "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
                                     "</body></html>"));
     QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser->page()));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
     QTRY_COMPARE_WITH_TIMEOUT(desktop->opened.size(), 1, 5000);
     QTest::qWait(300);
@@ -421,6 +483,7 @@ void TestWebBrowser::otherSchemesAreNotHandedOver()
     QFETCH(QByteArray, page);
     server->route("/p", Reply::page(page));
     QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser->page()));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
     QTest::qWait(1000);
     QVERIFY(handedOver.isEmpty());

@@ -28,6 +28,16 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script,
     return answer->value;
 }
 
+// Waits until the page has drawn frames of its document: a page just shown
+// drops the clicks that come before.
+inline bool waitUntilDrawn(QWebEnginePage *page)
+{
+    const QString drawn = QStringLiteral("window.mirrorboardTestDrawn === true");
+    evaluate(page, QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
+                                  "window.mirrorboardTestDrawn = true))"));
+    return QTest::qWaitFor([&] { return evaluate(page, drawn).toBool(); }, 5000);
+}
+
 // The widget that takes the pointer and the keys for a page shown in a view.
 inline QWidget *pageSurface(const QWebEnginePage *page)
 {
