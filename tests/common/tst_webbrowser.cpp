@@ -78,6 +78,8 @@ private slots:
     void completion();
     void twoStages_data();
     void twoStages();
+    void requestSentOncePerNavigation_data();
+    void requestSentOncePerNavigation();
     void failedNavigationKeepsThePageShown_data();
     void failedNavigationKeepsThePageShown();
     void rendererKilledEndsTheNavigation();
@@ -309,6 +311,54 @@ void TestWebBrowser::twoStages()
              qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
     QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
              qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
+}
+
+void TestWebBrowser::requestSentOncePerNavigation_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList sent{"sent", "download", "document"};
+    QTest::newRow("page") << "navigate" << Reply::page(plainPage) << sent;
+    QTest::newRow("redirect to a page") << "navigate" << Reply::redirect("/target") << sent;
+    QTest::newRow("redirect to a redirect") << "navigate" << Reply::redirect("/again") << sent;
+    QTest::newRow("HTTP 500") << "navigate" << Reply::page("<h1>broken</h1>", 500) << sent;
+    QTest::newRow("no answer") << "navigate" << Reply::of(Reply::Kind::NoAnswer) << sent;
+    // The request is handed on before the connection is tried.
+    QTest::newRow("connection refused") << "refused" << Reply() << sent;
+    QTest::newRow("a scheme not shown") << "scheme" << Reply() << QStringList{"download", "document"};
+    QTest::newRow("written document") << "write" << Reply() << QStringList{"download", "document"};
+    QTest::newRow("page with a frame and an image")
+        << "navigate"
+        << Reply::page("<html><body><iframe src='/target'></iframe><img src='/target'></body></html>")
+        << sent;
+}
+
+void TestWebBrowser::requestSentOncePerNavigation()
+{
+    QFETCH(QString, how);
+    QFETCH(Reply, reply);
+    QFETCH(QStringList, events);
+    server->route("/p", reply);
+    server->route("/again", Reply::redirect("/target"));
+    server->route("/target", Reply::page(plainPage));
+    browser->setNavigationTimeout(1500ms);
+
+    QStringList seen;
+    connect(browser, &WebBrowser::RequestSent, this, [&] { seen << "sent"; });
+    connect(browser, &WebBrowser::DownloadComplete, this, [&] { seen << "download"; });
+    connect(browser, &WebBrowser::DocumentComplete, this, [&] { seen << "document"; });
+    if (how == "write")
+        common::writeStartPage(*browser, {"<html><body>written</body></html>"});
+    else if (how == "scheme")
+        browser->Navigate(QStringLiteral("mirrorboard-test://run"));
+    else
+        browser->Navigate(
+            QStringLiteral("http://%1/p").arg(how == "refused" ? refusingHost() : server->host()));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains("document"), 20000);
+    QTest::qWait(300);
+    QCOMPARE(seen, events);
 }
 
 void TestWebBrowser::failedNavigationKeepsThePageShown_data()
