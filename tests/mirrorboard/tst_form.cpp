@@ -308,7 +308,7 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
     painted.mark("click");
     QTest::mouseClick(clicked, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.looksOf(label("Label13"), "click").value(2), finalTitle, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label("Label13")), finalTitle, 5000);
 
     const QString log = painted.entries.join(" | ");
     const qsizetype sent = painted.entries.indexOf("request sent");

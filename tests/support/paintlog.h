@@ -39,10 +39,22 @@ public:
         }
         return looks;
     }
-    // Where a widget was first painted with a look, -1 if it never was.
-    qsizetype firstPainted(const QWidget *widget, const QString &look) const
+    // Where a widget was first painted with a look after a mark (from the
+    // start if none is given), -1 if it was not.
+    qsizetype firstPainted(const QWidget *widget, const QString &look, const QString &since = QString()) const
     {
-        return entries.indexOf(widget->objectName() + QStringLiteral(": ") + look);
+        const qsizetype from = since.isEmpty() ? 0 : entries.indexOf(since);
+        return from < 0 ? -1 : entries.indexOf(widget->objectName() + QStringLiteral(": ") + look, from);
+    }
+    // The look a widget was last painted with; empty if it was not.
+    QString lastLookOf(const QWidget *widget) const
+    {
+        const QString prefix = widget->objectName() + QStringLiteral(": ");
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            if (entries[i].startsWith(prefix))
+                return entries[i].mid(prefix.size());
+        }
+        return QString();
     }
 
     QStringList entries;
