@@ -1,14 +1,17 @@
 #include "common/contextmenuguard.h"
+#include "common/repainthold.h"
 #include "common/startpage.h"
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +83,8 @@ private slots:
     void twoStages();
     void requestSentOncePerNavigation_data();
     void requestSentOncePerNavigation();
+    void heldRepaintLetsGoWithoutARequest_data();
+    void heldRepaintLetsGoWithoutARequest();
     void failedNavigationKeepsThePageShown_data();
     void failedNavigationKeepsThePageShown();
     void rendererKilledEndsTheNavigation();
@@ -359,6 +364,34 @@ void TestWebBrowser::requestSentOncePerNavigation()
     QTRY_VERIFY_WITH_TIMEOUT(seen.contains("document"), 20000);
     QTest::qWait(300);
     QCOMPARE(seen, events);
+}
+
+void TestWebBrowser::heldRepaintLetsGoWithoutARequest_data()
+{
+    QTest::addColumn<QString>("navigation");
+    QTest::newRow("nothing loads") << QString();
+    QTest::newRow("a scheme not shown") << "mirrorboard-test://run";
+}
+
+void TestWebBrowser::heldRepaintLetsGoWithoutARequest()
+{
+    QFETCH(QString, navigation);
+    auto *caption = new QLabel(QStringLiteral("before"), browser);
+    caption->setObjectName("caption");
+    caption->show();
+    PaintLog painted;
+    painted.watch(caption, [caption] { return caption->text(); });
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("before"), 5000);
+    common::RepaintHold hold(*browser, *browser);
+    QSignalSpy sent(browser, &WebBrowser::RequestSent);
+
+    hold.holdUntilSent();
+    caption->setText(QStringLiteral("after"));
+    if (!navigation.isEmpty())
+        browser->Navigate(navigation);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("after"), 5000);
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(painted.looksOf(caption), (QStringList{"before", "after"}));
 }
 
 void TestWebBrowser::failedNavigationKeepsThePageShown_data()
