@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <chrono>
 #include <utility>
 
 namespace common {

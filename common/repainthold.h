@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <initializer_list>
 
 class QAbstractButton;

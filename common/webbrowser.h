@@ -97,9 +97,10 @@ public:
     QWebEnginePage *page() const;
 
 signals:
-    // Raised once the main request of a Navigate call is on its way to the
-    // network, before any answer; once per navigation, redirects included.
-    // Not for written documents nor for a navigation replaced before.
+    // Raised once the main request of a Navigate call has been handed on to
+    // the network, before any answer and before the connection is tried (a
+    // refused one included); once per navigation, redirects aside. Not for
+    // written documents, nor for a navigation replaced or ended before.
     void RequestSent();
     void DownloadComplete();
     // Raised for every navigation that ends, failed ones included.
