@@ -109,6 +109,7 @@ private:
     common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
     QString title() const { return label("Label13")->text(); }
     void verifyResting() const;
+    void remakeWithChannel2Refused();
     void watchPainting(PaintLog &painted, VbLabel *clicked) const;
 
     std::unique_ptr<LoopbackServer> servers[3];
@@ -139,6 +140,14 @@ void TestFullForm::cleanup()
 QList<VbLabel *> TestFullForm::fetchLabels() const
 {
     return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
+}
+
+void TestFullForm::remakeWithChannel2Refused()
+{
+    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+    settings.redirectHost2 = refusingHost();
+    form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
+    showUntilStartPageComplete(*form, fullStatus);
 }
 
 void TestFullForm::verifyResting() const
@@ -231,11 +240,8 @@ void TestFullForm::failedFetchIsReported()
     QFETCH(bool, refused);
     browser()->setNavigationTimeout(1500ms);
     servers[1]->route("/redir.php", reply);
-    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
     if (refused) {
-        settings.redirectHost2 = refusingHost();
-        form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
-        showUntilStartPageComplete(*form, fullStatus);
+        remakeWithChannel2Refused();
         if (QTest::currentTestFailed())
             return;
         browser()->setNavigationTimeout(1500ms);
@@ -294,10 +300,7 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
     QFETCH(bool, refused);
     QFETCH(QString, finalTitle);
     if (refused) {
-        Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
-        settings.redirectHost2 = refusingHost();
-        form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
-        showUntilStartPageComplete(*form, fullStatus);
+        remakeWithChannel2Refused();
         if (QTest::currentTestFailed())
             return;
     }
