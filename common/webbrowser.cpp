@@ -1,6 +1,7 @@
 #include "common/webbrowser.h"
 
 #include "common/enginestart.h"
+#include "common/requestwatch.h"
 #include "widgets/shellopen.h"
 
 #include <QAuthenticator>
@@ -248,6 +249,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     ,
     // A profile without a storage name is off the record: nothing on disk.
     profile_(new QWebEngineProfile(this))
+    , requestWatch_(new RequestWatch(this))
     , views_(new QStackedLayout(this))
 {
     if (!home_.isEmpty())
@@ -256,6 +258,8 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
     connect(profile_, &QWebEngineProfile::downloadRequested, this, &WebBrowser::onDownloadRequested);
+    profile_->setUrlRequestInterceptor(requestWatch_);
+    connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::RequestSent);
     QCoreApplication::instance()->installEventFilter(this);
 
     views_->setStackingMode(QStackedLayout::StackAll);
@@ -345,6 +349,7 @@ void WebBrowser::Navigate(const QString &url, const QString &headers)
         request.setHeader(line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toUtf8());
     }
     beginNavigation();
+    requestWatch_->expect();
     startLoad([request](QWebEnginePage *page) { page->load(request); });
 }
 
@@ -510,6 +515,7 @@ void WebBrowser::beginNavigation()
 {
     // Busy from the call on, not only once the engine reports the start.
     stage_ = Stage::Requested;
+    requestWatch_->forget();
     arrivedAsErrorPage_ = false;
     partsTimeout_.stop();
     answerTimeout_.start();
@@ -641,6 +647,7 @@ void WebBrowser::stopLoading()
 void WebBrowser::finish(bool succeeded)
 {
     stage_ = Stage::Idle;
+    requestWatch_->forget();
     answerTimeout_.stop();
     partsTimeout_.stop();
     watch_.stop();

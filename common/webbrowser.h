@@ -23,6 +23,7 @@ class Desktop;
 
 namespace common {
 
+class RequestWatch;
 class WebBrowser;
 
 // The document a browser shows. Written text is kept as written, so that what
@@ -96,6 +97,11 @@ public:
     QWebEnginePage *page() const;
 
 signals:
+    // Raised once the main request of a Navigate call has been handed on to
+    // the network, before any answer and before the connection is tried (a
+    // refused one included); once per navigation, redirects aside. Not for
+    // written documents, nor for a navigation replaced or ended before.
+    void RequestSent();
     void DownloadComplete();
     // Raised for every navigation that ends, failed ones included.
     void DocumentComplete(bool succeeded);
@@ -141,6 +147,7 @@ private:
     // The engine's own home; set before the first profile starts the engine.
     const QString home_;
     QWebEngineProfile *profile_;
+    RequestWatch *requestWatch_;
     Page *page_ = nullptr;
     // The page of a navigation of ours until its document arrives.
     Page *incoming_ = nullptr;

@@ -1,6 +1,7 @@
 #include "mirrorboard-lite/form1.h"
 
 #include "common/addressrequest.h"
+#include "common/repainthold.h"
 #include "common/startpage.h"
 #include "common/webbrowser.h"
 #include "widgets/keepontop.h"
@@ -122,6 +123,9 @@ void Form1::createControls()
     for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})
         each->setAutoDefault(true);
 
+    repaintHold_ = new common::RepaintHold(*this, *WebBrowser1);
+    repaintHold_->holdReleasesOf({CommandGet, CommandGet2, CommandGet3});
+
     connect(CommandGet, &QPushButton::clicked, this, &Form1::CommandGet_Click);
     connect(CommandGet2, &QPushButton::clicked, this, &Form1::CommandGet2_Click);
     connect(CommandGet3, &QPushButton::clicked, this, &Form1::CommandGet3_Click);
@@ -178,6 +182,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 void Form1::fetch(int channel)
 {
+    // The status line and the button's released look are painted once the
+    // request has left.
+    repaintHold_->holdUntilSent();
     Label1->setText(loadingText);
     fetchPending_ = true;
     common::AddressRequest(*WebBrowser1, common::endpointUrl(common::Edition::Lite, channel, settings_),

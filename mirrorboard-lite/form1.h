@@ -11,8 +11,9 @@ class QLabel;
 class QPushButton;
 
 namespace common {
+class RepaintHold;
 class WebBrowser;
-}
+} // namespace common
 namespace shell {
 class Desktop;
 }
@@ -64,6 +65,7 @@ private:
     QPushButton *CommandGet4;
     QPushButton *CommandGet5;
     common::ContextMenuGuard M_Dom;
+    common::RepaintHold *repaintHold_;
 };
 
 } // namespace lite

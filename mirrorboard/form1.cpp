@@ -3,6 +3,7 @@
 #include "mirrorboard/vbcontrols.h"
 
 #include "common/addressrequest.h"
+#include "common/repainthold.h"
 #include "common/startpage.h"
 #include "common/webbrowser.h"
 #include "widgets/keepontop.h"
@@ -163,6 +164,7 @@ void Form1::createControls()
     WebBrowser1->setToolTip(QStringLiteral("点击链接进入"));
     // The page takes its own pointer events; none of them is a surface movement.
     WebBrowser1->setAttribute(Qt::WA_NoMousePropagation);
+    repaintHold_ = new common::RepaintHold(*this, *WebBrowser1);
 
     Text1 = place(new QLineEdit(this), "Text1", 7065, 3360, 1815, 975);
     Text1->setText(QStringLiteral("http://") + settings_.downloadHost +
@@ -265,6 +267,8 @@ void Form1::Form_MouseMove()
 
 void Form1::fetch(VbLabel *label, int channel)
 {
+    // The captions are painted once the request has left.
+    repaintHold_->holdUntilSent();
     label->setEnabled(false);
     label->setText(loadingCaption);
     Label13->setText(loadingText);

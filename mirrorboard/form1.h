@@ -10,8 +10,9 @@ class QCheckBox;
 class QLineEdit;
 
 namespace common {
+class RepaintHold;
 class WebBrowser;
-}
+} // namespace common
 namespace shell {
 class Desktop;
 }
@@ -82,6 +83,7 @@ private:
     VbShape *label9;
     VbShape *label8;
     common::ContextMenuGuard M_Dom;
+    common::RepaintHold *repaintHold_;
 };
 
 } // namespace mirrorboard

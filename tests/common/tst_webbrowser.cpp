@@ -1,14 +1,17 @@
 #include "common/contextmenuguard.h"
+#include "common/repainthold.h"
 #include "common/startpage.h"
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,6 +88,10 @@ private slots:
     void completion();
     void twoStages_data();
     void twoStages();
+    void requestSentOncePerNavigation_data();
+    void requestSentOncePerNavigation();
+    void heldRepaintLetsGoWithoutARequest_data();
+    void heldRepaintLetsGoWithoutARequest();
     void failedNavigationKeepsThePageShown_data();
     void failedNavigationKeepsThePageShown();
     void rendererKilledEndsTheNavigation();
@@ -320,6 +327,82 @@ void TestWebBrowser::twoStages()
              qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
     QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
              qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
+}
+
+void TestWebBrowser::requestSentOncePerNavigation_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<QStringList>("events");
+
+    const QStringList sent{"sent", "download", "document"};
+    QTest::newRow("page") << "navigate" << Reply::page(plainPage) << sent;
+    QTest::newRow("redirect to a page") << "navigate" << Reply::redirect("/target") << sent;
+    QTest::newRow("redirect to a redirect") << "navigate" << Reply::redirect("/again") << sent;
+    QTest::newRow("HTTP 500") << "navigate" << Reply::page("<h1>broken</h1>", 500) << sent;
+    QTest::newRow("no answer") << "navigate" << Reply::of(Reply::Kind::NoAnswer) << sent;
+    // The request is handed on before the connection is tried.
+    QTest::newRow("connection refused") << "refused" << Reply() << sent;
+    QTest::newRow("a scheme not shown") << "scheme" << Reply() << QStringList{"download", "document"};
+    QTest::newRow("written document") << "write" << Reply() << QStringList{"download", "document"};
+    QTest::newRow("page with a frame and an image")
+        << "navigate"
+        << Reply::page("<html><body><iframe src='/target'></iframe><img src='/target'></body></html>")
+        << sent;
+}
+
+void TestWebBrowser::requestSentOncePerNavigation()
+{
+    QFETCH(QString, how);
+    QFETCH(Reply, reply);
+    QFETCH(QStringList, events);
+    server->route("/p", reply);
+    server->route("/again", Reply::redirect("/target"));
+    server->route("/target", Reply::page(plainPage));
+    browser->setNavigationTimeout(1500ms);
+
+    QStringList seen;
+    connect(browser, &WebBrowser::RequestSent, this, [&] { seen << "sent"; });
+    connect(browser, &WebBrowser::DownloadComplete, this, [&] { seen << "download"; });
+    connect(browser, &WebBrowser::DocumentComplete, this, [&] { seen << "document"; });
+    if (how == "write")
+        common::writeStartPage(*browser, {"<html><body>written</body></html>"});
+    else if (how == "scheme")
+        browser->Navigate(QStringLiteral("mirrorboard-test://run"));
+    else
+        browser->Navigate(
+            QStringLiteral("http://%1/p").arg(how == "refused" ? refusingHost() : server->host()));
+    QTRY_VERIFY_WITH_TIMEOUT(seen.contains("document"), 20000);
+    QTest::qWait(300);
+    QCOMPARE(seen, events);
+}
+
+void TestWebBrowser::heldRepaintLetsGoWithoutARequest_data()
+{
+    QTest::addColumn<QString>("navigation");
+    QTest::newRow("nothing loads") << QString();
+    QTest::newRow("a scheme not shown") << "mirrorboard-test://run";
+}
+
+void TestWebBrowser::heldRepaintLetsGoWithoutARequest()
+{
+    QFETCH(QString, navigation);
+    auto *caption = new QLabel(QStringLiteral("before"), browser);
+    caption->setObjectName("caption");
+    caption->show();
+    PaintLog painted;
+    painted.watch(caption, [caption] { return caption->text(); });
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("before"), 5000);
+    common::RepaintHold hold(*browser, *browser);
+    QSignalSpy sent(browser, &WebBrowser::RequestSent);
+
+    hold.holdUntilSent();
+    caption->setText(QStringLiteral("after"));
+    if (!navigation.isEmpty())
+        browser->Navigate(navigation);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("after"), 5000);
+    QCOMPARE(sent.size(), 0);
+    QCOMPARE(painted.looksOf(caption), (QStringList{"before", "after"}));
 }
 
 void TestWebBrowser::failedNavigationKeepsThePageShown_data()

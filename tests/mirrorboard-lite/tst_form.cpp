@@ -1,11 +1,13 @@
 #include "mirrorboard-lite/form1.h"
 
+#include "common/enginestart.h"
 #include "common/webbrowser.h"
 #include "widgets/shellopen.h"
 
 #include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/xtools.h"
@@ -98,26 +100,6 @@ const QByteArray pageWithHeldImage =
     "'asked');</script></head><body style='height:100%'>"
     "<p style='height:300px'>latest addresses</p><img src='/held'></body></html>";
 
-// Records the text a label had each time it was painted.
-class PaintedTexts final : public QObject
-{
-public:
-    explicit PaintedTexts(QLabel *label) : label_(label) { label->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == label_ && event->type() == QEvent::Paint &&
-            (texts.isEmpty() || texts.last() != label_->text()))
-            texts.append(label_->text());
-        return false;
-    }
-
-private:
-    QLabel *label_;
-};
-
 // The setting each row of linkLineFollowsHostSettings changes, by index.
 QString Settings::*const hostFields[] = {&Settings::redirectHost1, &Settings::releaseHost,
                                          &Settings::downloadHost, &Settings::redirectHost2};
@@ -127,6 +109,15 @@ QString Settings::*const hostFields[] = {&Settings::redirectHost1, &Settings::re
 class TestLiteForm : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the program starts: the push buttons repaint on the spot
+    // only in a window composed as the user's is.
+    static void initMain()
+    {
+        common::keepEngineOffDisk();
+        common::prepareEngine();
+    }
+
 private slots:
     void init();
     void cleanup();
@@ -139,6 +130,10 @@ private slots:
     void failedFetchIsReported_data();
     void failedFetchIsReported();
     void partsStillLoadingShowTheLoadingContentText();
+    void statusPaintedOnceTheRequestHasLeft_data();
+    void statusPaintedOnceTheRequestHasLeft();
+    void releasedButtonPaintedOnceTheRequestHasLeft_data();
+    void releasedButtonPaintedOnceTheRequestHasLeft();
     void guardMovesWhenTheDocumentArrives();
     void pressWhileLoadingSendsAnotherRequest_data();
     void pressWhileLoadingSendsAnotherRequest();
@@ -388,18 +383,115 @@ void TestLiteForm::pressWithHeldImage()
 
 void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
 {
-    PaintedTexts painted(form->findChild<QLabel *>("Label1"));
+    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+    PaintLog painted;
+    painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     pressWithHeldImage();
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(painted.texts.last(), loadingContent, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), loadingContent, 2000);
     QCOMPARE(browser()->Busy(), true);
 
     QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.texts.last(), complete, 2000);
-    QCOMPARE(painted.texts.mid(painted.texts.indexOf(loadingContent)),
-             (QStringList{loadingContent, complete}));
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), complete, 2000);
+    const QStringList looks = painted.looksOf(statusLine);
+    QCOMPARE(looks.mid(looks.indexOf(loadingContent)), (QStringList{loadingContent, complete}));
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+}
+
+void TestLiteForm::statusPaintedOnceTheRequestHasLeft_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("finalText");
+    QTest::newRow("clicked") << false << false << complete;
+    QTest::newRow("Enter key") << true << false << complete;
+    QTest::newRow("clicked, connection refused") << false << true << failed;
+}
+
+void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
+{
+    QFETCH(bool, byKey);
+    QFETCH(bool, refused);
+    QFETCH(QString, finalText);
+    if (refused) {
+        Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+        settings.redirectHost1 = refusingHost();
+        makeForm(settings);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+    PaintLog painted;
+    painted.watch(statusLine, [statusLine] { return statusLine->text(); });
+    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+            [&painted] { painted.mark("request sent"); });
+
+    painted.mark("press");
+    if (byKey)
+        QTest::keyClick(button("CommandGet"), Qt::Key_Return);
+    else
+        QTest::mouseClick(button("CommandGet"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), finalText, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), finalText, 5000);
+
+    const QString log = painted.entries.join(" | ");
+    const qsizetype sent = painted.entries.indexOf("request sent");
+    QVERIFY2(sent > painted.entries.indexOf("press"), qPrintable(log));
+    QVERIFY2(painted.firstPainted(statusLine, loading) > sent, qPrintable(log));
+    QCOMPARE(painted.looksOf(statusLine, "press").value(0), loading);
+    QCOMPARE(trail.last(), finalText);
+}
+
+void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("sends");
+    QTest::newRow("clicked") << "click" << true;
+    QTest::newRow("Space key") << "space" << true;
+    QTest::newRow("released off the button") << "off" << false;
+}
+
+void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, sends);
+    QPushButton *pressed = button("CommandGet");
+    PaintLog painted;
+    painted.watch(pressed, [pressed] { return QString::fromLatin1(pressed->isDown() ? "down" : "up"); });
+    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+            [&painted] { painted.mark("request sent"); });
+    const QPoint centre = pressed->rect().center();
+
+    painted.mark("press");
+    if (how == "space")
+        QTest::keyPress(pressed, Qt::Key_Space);
+    else
+        QTest::mousePress(pressed, Qt::LeftButton, {}, centre);
+    // Held a moment, as a hand does: the pressed look is painted as usual.
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("down"), 5000);
+    painted.mark("release");
+    if (how == "space")
+        QTest::keyRelease(pressed, Qt::Key_Space);
+    else
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, how == "off" ? QPoint(-20, -20) : centre);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("up"), 5000);
+    if (sends)
+        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+    else
+        QTest::qWait(500);
+
+    const QString log = painted.entries.join(" | ");
+    const qsizetype release = painted.entries.indexOf("release");
+    QCOMPARE(painted.looksOf(pressed, "press"), (QStringList{"down", "up"}));
+    const qsizetype sent = painted.entries.indexOf("request sent");
+    if (sends) {
+        QVERIFY2(sent > release, qPrintable(log));
+        QVERIFY2(painted.firstPainted(pressed, "up", "release") > sent, qPrintable(log));
+    } else {
+        QVERIFY2(sent < 0, qPrintable(log));
+    }
+    QCOMPARE(servers[0]->requests().size(), sends ? 1 : 0);
 }
 
 void TestLiteForm::guardMovesWhenTheDocumentArrives()

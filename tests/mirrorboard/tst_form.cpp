@@ -7,6 +7,7 @@
 #include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
+#include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 
@@ -74,6 +75,7 @@ const QString &complete = fullStatus.complete;
 const QString &failed = fullStatus.failed;
 const QString loadingCaption = QStringLiteral("加载中...请稍等");
 const QString loadingTitle = QStringLiteral("加载中[稍等片刻]");
+const QString slowTitle = QStringLiteral("加载可能比较缓慢 请稍等片刻");
 const QStringList restingCaptions{"一键获取最新地址", "获取最新地址2", "获取最新地址3", "获取最新地址4",
                                   "获取最新地址5"};
 const QByteArray addressPage = "<html><head><title>latest</title></head><body style='height:100%'>"
@@ -94,6 +96,9 @@ private slots:
     void failedFetchIsReported_data();
     void failedFetchIsReported();
     void pageWithMissingPartIsComplete();
+    void loadingCaptionsArePaintedOnceTheRequestHasLeft_data();
+    void loadingCaptionsArePaintedOnceTheRequestHasLeft();
+    void secondPressBeforeTheRequestHasLeftSendsNothing();
     void hiddenButtonsSendNothing_data();
     void hiddenButtonsSendNothing();
     void fetchedPageRefusesContextMenu();
@@ -104,6 +109,8 @@ private:
     common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
     QString title() const { return label("Label13")->text(); }
     void verifyResting() const;
+    void remakeWithChannel2Refused();
+    void watchPainting(PaintLog &painted, VbLabel *clicked) const;
 
     std::unique_ptr<LoopbackServer> servers[3];
     std::unique_ptr<RecordingDesktop> desktop;
@@ -133,6 +140,14 @@ void TestFullForm::cleanup()
 QList<VbLabel *> TestFullForm::fetchLabels() const
 {
     return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
+}
+
+void TestFullForm::remakeWithChannel2Refused()
+{
+    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+    settings.redirectHost2 = refusingHost();
+    form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
+    showUntilStartPageComplete(*form, fullStatus);
 }
 
 void TestFullForm::verifyResting() const
@@ -225,11 +240,8 @@ void TestFullForm::failedFetchIsReported()
     QFETCH(bool, refused);
     browser()->setNavigationTimeout(1500ms);
     servers[1]->route("/redir.php", reply);
-    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
     if (refused) {
-        settings.redirectHost2 = refusingHost();
-        form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
-        showUntilStartPageComplete(*form, fullStatus);
+        remakeWithChannel2Refused();
         if (QTest::currentTestFailed())
             return;
         browser()->setNavigationTimeout(1500ms);
@@ -265,6 +277,75 @@ void TestFullForm::pageWithMissingPartIsComplete()
     QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, 10000);
     verifyResting();
     QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
+}
+
+void TestFullForm::watchPainting(PaintLog &painted, VbLabel *clicked) const
+{
+    painted.watch(clicked, [clicked] { return clicked->text(); });
+    painted.watch(label("Label13"), [this] { return title(); });
+    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+            [&painted] { painted.mark("request sent"); });
+}
+
+void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("finalTitle");
+    QTest::newRow("page") << false << complete;
+    QTest::newRow("connection refused") << true << failed;
+}
+
+void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, finalTitle);
+    if (refused) {
+        remakeWithChannel2Refused();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    VbLabel *clicked = label("command2");
+    PaintLog painted;
+    watchPainting(painted, clicked);
+
+    painted.mark("click");
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label("Label13")), finalTitle, 5000);
+
+    const QString log = painted.entries.join(" | ");
+    const qsizetype sent = painted.entries.indexOf("request sent");
+    QVERIFY2(sent > painted.entries.indexOf("click"), qPrintable(log));
+    QVERIFY2(painted.firstPainted(clicked, loadingCaption) > sent, qPrintable(log));
+    QVERIFY2(painted.firstPainted(label("Label13"), loadingTitle) > sent, qPrintable(log));
+    QCOMPARE(painted.looksOf(clicked, "click"), (QStringList{loadingCaption, restingCaptions[1]}));
+    QCOMPARE(painted.looksOf(label("Label13"), "click"), (QStringList{loadingTitle, slowTitle, finalTitle}));
+    verifyResting();
+}
+
+void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
+{
+    VbLabel *clicked = label("command1");
+    PaintLog painted;
+    watchPainting(painted, clicked);
+    // Where the window sends a press: the disabled label lets it through to
+    // what lies beneath. A right press, which fetches like a left one; a left
+    // press on the surface would move the window.
+    const QPoint centre = clicked->geometry().center();
+
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    painted.mark("second press");
+    const QWidget *child = form->childAt(centre);
+    QCOMPARE(child ? child->objectName() : QStringLiteral("surface"), QStringLiteral("surface"));
+    QTest::mouseClick(form.get(), Qt::RightButton, {}, centre);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+    QTest::qWait(500);
+
+    const QString log = painted.entries.join(" | ");
+    QVERIFY2(painted.entries.indexOf("request sent") > painted.entries.indexOf("second press"),
+             qPrintable(log));
+    QCOMPARE(servers[0]->requests().size(), 1);
+    verifyResting();
 }
 
 void TestFullForm::hiddenButtonsSendNothing_data()
