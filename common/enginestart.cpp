@@ -35,8 +35,7 @@ void prepareEngine(Composition composition)
 
 void collectGarbage(QWebEnginePage *page)
 {
-    page->runJavaScript(QStringLiteral("typeof gc === 'function' && gc()"),
-                        QWebEngineScript::ApplicationWorld);
+    page->runJavaScript(QStringLiteral("typeof gc === 'function' && gc()"), QWebEngineScript::MainWorld);
 }
 
 } // namespace common

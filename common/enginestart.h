@@ -20,9 +20,11 @@ void keepEngineOffDisk();
 // collection (see collectGarbage).
 void prepareEngine(Composition composition = builtInComposition());
 
-// Asks the page's renderer for a full collection, in a world of its own that
-// the page cannot reach. Documents a navigation left behind otherwise stay
-// until V8 decides on one, which a run of small pages seldom brings about.
+// Asks the page's renderer for a full collection. Documents a navigation left
+// behind otherwise stay until V8 decides on one, which a run of small pages
+// seldom brings about. Asked in the page's own world: a world of ours, once
+// used in a page, is made anew for each document after it, at a cost to every
+// navigation; a page that hides gc() keeps only its own garbage.
 // Does nothing unless prepareEngine() ran.
 void collectGarbage(QWebEnginePage *page);
 

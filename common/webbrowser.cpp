@@ -7,6 +7,7 @@
 #include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -41,9 +43,9 @@ const QUrl blankUrl(QStringLiteral("about:blank"));
 // Downloads the page shown may ask for, all declined, before it is taken for a flood and stopped.
 constexpr int downloadAllowance = 8;
 
-// How often the page shown is asked whether it answers while a navigation
-// of ours loads in it, and how long it may take to answer before the
-// navigation moves to a page of its own.
+// How often a navigation waiting for its document is looked at, and how
+// long the page shown, when the navigation loads in it, may take to answer
+// before the navigation moves to a page of its own.
 constexpr std::chrono::milliseconds watchInterval{100};
 constexpr qint64 answerAllowanceMs = 1000;
 
@@ -90,6 +92,19 @@ QString engineHome()
     return moved ? home.path() : QString();
 }
 
+// Tells one committed entry of a page's history from the next, also once
+// the history is full and its length stays.
+QString lastCommitted(QWebEnginePage *page)
+{
+    const QWebEngineHistory *history = page->history();
+    const QWebEngineHistoryItem item = history->currentItem();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(history->count())
+        .arg(history->currentItemIndex())
+        .arg(item.lastVisited().toMSecsSinceEpoch())
+        .arg(item.url().toString());
+}
+
 } // namespace
 
 class WebBrowser::Page final : public QWebEnginePage
@@ -110,12 +125,14 @@ public:
         , arrivalMark_(QString::number(QRandomGenerator::system()->generate64(), 36) + QLatin1Char(' '))
     {
         // The engine has no signal for "the main document has arrived"; a
-        // script of our own world runs as each main-frame document is created
-        // and says so. Pages cannot see that world, and so cannot send the mark.
+        // script runs as each main-frame document is created, before any of
+        // the page's own, and says so. The page's world, as a world of our
+        // own costs every navigation its making; the mark is gone before a
+        // script of the page's could read it.
         QWebEngineScript arrival;
         arrival.setName(QStringLiteral("arrival"));
         arrival.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        arrival.setWorldId(QWebEngineScript::ApplicationWorld);
+        arrival.setWorldId(QWebEngineScript::MainWorld);
         arrival.setRunsOnSubFrames(false);
         arrival.setSourceCode(QStringLiteral("console.debug('%1' + location.href);").arg(arrivalMark_));
         scripts().insert(arrival);
@@ -194,7 +211,7 @@ protected:
                                   const QString &source) override
     {
         if (message.startsWith(arrivalMark_))
-            browser_->onDocumentCreated(this, QUrl(message.mid(arrivalMark_.size())));
+            browser_->onArrival(this, QUrl(message.mid(arrivalMark_.size())));
         else
             QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
@@ -277,7 +294,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     partsTimeout_.setInterval(defaultPartsTimeout);
     connect(&partsTimeout_, &QTimer::timeout, this, &WebBrowser::onPartsTimeout);
     watch_.setInterval(watchInterval);
-    connect(&watch_, &QTimer::timeout, this, &WebBrowser::checkShownAnswers);
+    connect(&watch_, &QTimer::timeout, this, &WebBrowser::watchNavigation);
     connect(this, &WebBrowser::DocumentComplete, this, [this] { collectGarbage(page_); });
 }
 
@@ -396,11 +413,12 @@ void WebBrowser::startLoad(std::function<void(QWebEnginePage *)> load)
 {
     dropIncoming();
     load_ = std::move(load);
+    unanswered_ = false;
+    watch_.start();
     if (page_->reusable) {
         // Quickest in the renderer that showed the last page well; watched,
         // as that page may stop answering (a loop, also one as it is left).
-        unanswered_ = false;
-        watch_.start();
+        committedBefore_ = lastCommitted(page_);
         load_(page_);
         return;
     }
@@ -408,15 +426,31 @@ void WebBrowser::startLoad(std::function<void(QWebEnginePage *)> load)
     // the page shown runs cannot hold it up, as a fresh page gets a renderer
     // of its own while the engine is below its limit of them.
     incoming_ = takeSpare();
+    committedBefore_ = lastCommitted(incoming_);
     load_(incoming_);
+}
+
+void WebBrowser::watchNavigation()
+{
+    if (stage_ != Stage::Requested) {
+        watch_.stop();
+        return;
+    }
+    // A document whose scripts are all refused (a sandbox) runs no arrival
+    // script either; the engine's history tells that it came, a little later.
+    Page *page = navigating();
+    if (lastCommitted(page) != committedBefore_) {
+        toldByHistoryPage_ = page;
+        toldByHistory_ = page->history()->currentItem().url();
+        onDocumentCreated(page, toldByHistory_);
+        return;
+    }
+    if (!incoming_)
+        checkShownAnswers();
 }
 
 void WebBrowser::checkShownAnswers()
 {
-    if (stage_ != Stage::Requested || incoming_) {
-        watch_.stop();
-        return;
-    }
     if (unanswered_) {
         if (sinceAsked_.elapsed() >= answerAllowanceMs)
             moveToPageOfItsOwn();
@@ -425,7 +459,8 @@ void WebBrowser::checkShownAnswers()
     unanswered_ = true;
     sinceAsked_.start();
     const int question = ++question_;
-    page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+    // In the page's world, as each world of ours costs every later document.
+    page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld,
                          [this, question](const QVariant &) {
                              if (question == question_)
                                  unanswered_ = false;
@@ -434,10 +469,10 @@ void WebBrowser::checkShownAnswers()
 
 void WebBrowser::moveToPageOfItsOwn()
 {
-    watch_.stop();
     page_->reusable = false;
     stopLoading();
     incoming_ = takeSpare();
+    committedBefore_ = lastCommitted(incoming_);
     load_(incoming_);
 }
 
@@ -515,6 +550,7 @@ void WebBrowser::beginNavigation()
 {
     // Busy from the call on, not only once the engine reports the start.
     stage_ = Stage::Requested;
+    toldByHistoryPage_ = nullptr;
     requestWatch_->forget();
     arrivedAsErrorPage_ = false;
     partsTimeout_.stop();
@@ -526,6 +562,13 @@ void WebBrowser::replaceDocument()
     if (document_)
         document_->deleteLater();
     document_ = new HtmlDocument(this);
+}
+
+void WebBrowser::onArrival(Page *page, const QUrl &url)
+{
+    if (page == std::exchange(toldByHistoryPage_, nullptr) && url == toldByHistory_)
+        return;
+    onDocumentCreated(page, url);
 }
 
 void WebBrowser::onDocumentCreated(Page *page, const QUrl &url)

@@ -122,6 +122,7 @@ private:
     Page *newPage();
     void retire(Page *page);
     void startLoad(std::function<void(QWebEnginePage *)> load);
+    void watchNavigation();
     void checkShownAnswers();
     void moveToPageOfItsOwn();
     Page *takeSpare();
@@ -132,6 +133,7 @@ private:
     void dropIncoming();
     void replaceDocument();
     void beginNavigation();
+    void onArrival(Page *page, const QUrl &url);
     void onDocumentCreated(Page *page, const QUrl &url);
     void onLoadingChanged(Page *page, const QWebEngineLoadingInfo &info);
     void onRendererGone(Page *page);
@@ -161,9 +163,16 @@ private:
     QTimer partsTimeout_;
     // The load of the navigation in progress, to start it again elsewhere.
     std::function<void(QWebEnginePage *)> load_;
-    // Asks the page shown, while a navigation of ours loads in it, whether
-    // its renderer still answers.
+    // While a navigation waits for its document: whether one has come where
+    // no script can tell, and whether the page shown, should the navigation
+    // load in it, still answers.
     QTimer watch_;
+    // The navigating page's last committed entry when its load began.
+    QString committedBefore_;
+    // A document the history told of first: its own arrival news, should it
+    // come after all, is not a second document.
+    const Page *toldByHistoryPage_ = nullptr;
+    QUrl toldByHistory_;
     QElapsedTimer sinceAsked_;
     int question_ = 0;
     bool unanswered_ = false;

@@ -291,6 +291,14 @@ void TestWebBrowser::twoStages_data()
     QTest::newRow("reset before any byte")
         << Reply::of(Reply::Kind::Reset) << never << Due::AtAnswer << Due::AtOnce << false;
     QTest::newRow("trickled body") << trickle << never << Due::AtAnswer << Due::AfterTwoSeconds << true;
+    Reply sandboxed = Reply::page("<html><body><p>addresses</p><img src='/part'></body></html>");
+    sandboxed.headers.append(qMakePair(QByteArray("Content-Security-Policy"), QByteArray("sandbox")));
+    QTest::newRow("page whose scripts are sandboxed")
+        << sandboxed << never << Due::AtAnswer << Due::AtPartsLimit << true;
+    Reply scriptless = sandboxed;
+    scriptless.headers.last().second = "script-src 'none'";
+    QTest::newRow("page that forbids scripts")
+        << scriptless << never << Due::AtAnswer << Due::AtPartsLimit << true;
 }
 
 void TestWebBrowser::twoStages()
@@ -327,6 +335,8 @@ void TestWebBrowser::twoStages()
              qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
     QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
              qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
+    if (succeeded)
+        QCOMPARE(browser->page()->url().path(), "/p");
 }
 
 void TestWebBrowser::requestSentOncePerNavigation_data()
