@@ -3,6 +3,7 @@
 #include "common/webbrowser.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -42,6 +43,7 @@ RepaintHold::RepaintHold(QWidget &window, WebBrowser &browser) : QObject(&window
     connect(&browser, &WebBrowser::RequestSent, this, &RepaintHold::release);
     connect(&browser, &WebBrowser::DownloadComplete, this, &RepaintHold::release);
     connect(&browser, &WebBrowser::DocumentComplete, this, &RepaintHold::release);
+    window_.installEventFilter(this);
 }
 
 void RepaintHold::holdUntilSent()
@@ -58,6 +60,14 @@ void RepaintHold::holdReleasesOf(std::initializer_list<QAbstractButton *> button
 
 bool RepaintHold::eventFilter(QObject *watched, QEvent *event)
 {
+    // What changed meanwhile stays marked; painted on release, it is only
+    // that, not the whole window.
+    if (watched == &window_) {
+        if (event->type() != QEvent::UpdateRequest || !held_)
+            return false;
+        updateDue_ = true;
+        return true;
+    }
     if (clicksPressedButton(event) && static_cast<QAbstractButton *>(watched)->isDown()) {
         hold();
         // A release that brings no fetch (off the button, a button that
@@ -72,8 +82,6 @@ bool RepaintHold::eventFilter(QObject *watched, QEvent *event)
 
 void RepaintHold::hold()
 {
-    if (!held_)
-        window_.setUpdatesEnabled(false);
     held_ = true;
     limit_.start();
 }
@@ -81,9 +89,10 @@ void RepaintHold::hold()
 void RepaintHold::release()
 {
     awaitingRequest_ = false;
+    held_ = false;
     limit_.stop();
-    if (std::exchange(held_, false))
-        window_.setUpdatesEnabled(true);
+    if (std::exchange(updateDue_, false))
+        QCoreApplication::postEvent(&window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 } // namespace common

@@ -39,6 +39,8 @@ private:
     QWidget &window_;
     QTimer limit_;
     bool held_ = false;
+    // A repaint was asked for while held.
+    bool updateDue_ = false;
     bool awaitingRequest_ = false;
 };
 
