@@ -268,6 +268,10 @@ QList<Scenario> scenarios()
          Reply::page(fullPage("<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} "
                                               "});</script>")),
          Action::ClickPage, true, false},
+        {"a script that loops when the page is left, the page untouched",
+         Reply::page(fullPage("<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} "
+                                              "});</script>")),
+         Action::None, true, false},
         {"windows opened by script without end",
          Reply::page(fullPage("<p>popups</p>", "<script>setInterval(() => { for (let i = 0; i < 50; ++i) "
                                                "window.open('http://127.0.0.1:9/' + i); }, 0);</script>")),
