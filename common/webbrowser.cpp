@@ -126,9 +126,10 @@ public:
     {
         // The engine has no signal for "the main document has arrived"; a
         // script runs as each main-frame document is created, before any of
-        // the page's own, and says so. The page's world, as a world of our
-        // own costs every navigation its making; the mark is gone before a
-        // script of the page's could read it.
+        // the page's own, and says so. It runs in the page's world, since a
+        // world of ours would be made anew for every document, at a cost to
+        // each navigation; the mark is gone before the page's scripts run,
+        // so no page can send it.
         QWebEngineScript arrival;
         arrival.setName(QStringLiteral("arrival"));
         arrival.setInjectionPoint(QWebEngineScript::DocumentCreation);
