@@ -64,10 +64,6 @@ bool isErrorPage(const QUrl &url)
     return url.scheme() == QLatin1String("chrome-error");
 }
 
-} // namespace
-
-namespace {
-
 // The engine keeps its certificate store in $HOME/.pki/nssdb, made on the
 // first HTTPS page, and has no setting to move it; and an off-the-record
 // profile still makes folders for the storage APIs of pages. Both go to a
@@ -419,16 +415,20 @@ void WebBrowser::startLoad(std::function<void(QWebEnginePage *)> load)
     if (page_->reusable) {
         // Quickest in the renderer that showed the last page well; watched,
         // as that page may stop answering (a loop, also one as it is left).
-        committedBefore_ = lastCommitted(page_);
-        load_(page_);
+        loadIn(page_);
         return;
     }
     // Otherwise a page of its own, shown once its document arrives: whatever
     // the page shown runs cannot hold it up, as a fresh page gets a renderer
     // of its own while the engine is below its limit of them.
     incoming_ = takeSpare();
-    committedBefore_ = lastCommitted(incoming_);
-    load_(incoming_);
+    loadIn(incoming_);
+}
+
+void WebBrowser::loadIn(Page *page)
+{
+    committedBefore_ = lastCommitted(page);
+    load_(page);
 }
 
 void WebBrowser::watchNavigation()
@@ -473,8 +473,7 @@ void WebBrowser::moveToPageOfItsOwn()
     page_->reusable = false;
     stopLoading();
     incoming_ = takeSpare();
-    committedBefore_ = lastCommitted(incoming_);
-    load_(incoming_);
+    loadIn(incoming_);
 }
 
 WebBrowser::Page *WebBrowser::takeSpare()

@@ -122,6 +122,7 @@ private:
     Page *newPage();
     void retire(Page *page);
     void startLoad(std::function<void(QWebEnginePage *)> load);
+    void loadIn(Page *page);
     void watchNavigation();
     void checkShownAnswers();
     void moveToPageOfItsOwn();

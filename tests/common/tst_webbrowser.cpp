@@ -471,15 +471,11 @@ void TestWebBrowser::nextNavigationsRenderer_data()
     QTest::addColumn<Before>("before");
     QTest::addColumn<bool>("sameRenderer");
 
-    const auto page = [](const QByteArray &head) {
-        return Reply::page(
-            "<html style='height:100%'><head>" + head +
-            "</head><body style='margin:0;height:100%'><p>first</p><img src='/held'></body></html>");
-    };
+    const Reply heldPart = Reply::page("<html><body><p>first</p><img src='/held'></body></html>");
     const Reply ends = Reply::page("<html style='height:100%'><body style='height:100%'>first</body></html>");
     QTest::newRow("a page that ended by itself") << ends << Before::Nothing << true;
     QTest::newRow("a page the user clicked") << ends << Before::Click << false;
-    QTest::newRow("a page whose parts were given up") << page(QByteArray()) << Before::Nothing << false;
+    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing << false;
     QTest::newRow("a page that stops answering after it loaded")
         << Reply::page("<script>onload = () => setTimeout(() => { while (true) {} }, 200);</script>first")
         << Before::Nothing << false;

@@ -233,6 +233,8 @@ QList<Scenario> scenarios()
     const QByteArray blobDownload = "const a = document.createElement('a');"
                                     "a.href = URL.createObjectURL(new Blob(['x'.repeat(100000)]));"
                                     "a.download = 'f'; document.body.appendChild(a); a.click();";
+    const Reply loopsWhenLeft = Reply::page(fullPage(
+        "<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} });</script>"));
 
     return {
         {"connection refused", Reply(), Action::Refused, false, false},
@@ -264,14 +266,9 @@ QList<Scenario> scenarios()
          Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} }, "
                                              "300);</script>")),
          Action::None, true, false},
-        {"a script that loops when the page is left",
-         Reply::page(fullPage("<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} "
-                                              "});</script>")),
-         Action::ClickPage, true, false},
-        {"a script that loops when the page is left, the page untouched",
-         Reply::page(fullPage("<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} "
-                                              "});</script>")),
-         Action::None, true, false},
+        {"a script that loops when the page is left", loopsWhenLeft, Action::ClickPage, true, false},
+        {"a script that loops when the page is left, the page untouched", loopsWhenLeft, Action::None, true,
+         false},
         {"windows opened by script without end",
          Reply::page(fullPage("<p>popups</p>", "<script>setInterval(() => { for (let i = 0; i < 50; ++i) "
                                                "window.open('http://127.0.0.1:9/' + i); }, 0);</script>")),
