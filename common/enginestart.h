@@ -16,8 +16,8 @@ Composition builtInComposition();
 void keepEngineOffDisk();
 
 // To be called before the application object exists, like keepEngineOffDisk():
-// picks the composition path and lets the application start V8's full
-// collection (see collectGarbage).
+// picks the composition path, sizes V8 for memory rather than speed, and lets
+// the application start V8's full collection (see collectGarbage).
 void prepareEngine(Composition composition = builtInComposition());
 
 // Asks the page's renderer for a full collection. Documents a navigation left
