@@ -10,11 +10,11 @@
 #include "mirrorboard-lite/form1.h"
 #include "mirrorboard/form1.h"
 
+#include "browser/enginestart.h"
+#include "browser/webbrowser.h"
 #include "common/addressrequest.h"
-#include "common/enginestart.h"
-#include "common/webbrowser.h"
+#include "shell/desktop.h"
 #include "widgets/layout.h"
-#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -164,8 +165,8 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
             QMetaObject::invokeMethod(control, "Click");
     };
     s.onComplete = [form](std::function<void(bool)> handler) {
-        QObject::connect(form->findChild<common::WebBrowser *>("WebBrowser1"),
-                         &common::WebBrowser::DocumentComplete, form, handler);
+        QObject::connect(form->findChild<browser::WebBrowser *>("WebBrowser1"),
+                         &browser::WebBrowser::DocumentComplete, form, handler);
     };
     s.target = [form, control = controls.value(0)] {
         const auto *widget = form->findChild<QWidget *>(control);
@@ -217,16 +218,18 @@ int main(int argc, char *argv[])
 {
     const qint64 started = monotonicMicros();
     const QString mode = QString::fromLatin1(argc > 1 ? argv[1] : "");
-    const auto composition = QByteArray(argc > 2 ? argv[2] : "") == "opengl" ? common::Composition::OpenGL
-                                                                             : common::Composition::Software;
-    common::keepEngineOffDisk();
+    const auto composition = QByteArray(argc > 2 ? argv[2] : "") == "opengl" ? browser::Composition::OpenGL
+                                                                             : browser::Composition::Software;
     // The editions start as their main() does; the bare view takes Qt's defaults
-    // but for the composition path.
+    // but for the composition path, and keeps off disk as they do.
+    std::optional<browser::EngineStart> engine;
     if (mode == QLatin1String("baseline")) {
-        if (composition == common::Composition::Software)
+        QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+        qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+        if (composition == browser::Composition::Software)
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    } else {
-        common::prepareEngine(composition);
+    } else if (!engine.emplace(browser::prepareEngine(composition)).isValid()) {
+        return 1;
     }
     QApplication app(argc, argv);
     report("process", started);

@@ -1,9 +1,9 @@
 #include "mirrorboard-lite/form1.h"
 #include "mirrorboard/form1.h"
 
-#include "common/enginestart.h"
-#include "common/webbrowser.h"
-#include "widgets/shellopen.h"
+#include "browser/enginestart.h"
+#include "browser/webbrowser.h"
+#include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
@@ -397,7 +397,7 @@ void TestFaults::scenario()
 
     RecordingDesktop desktop;
     Edition e = edition(settings, desktop);
-    auto browser = [&] { return e.form->findChild<common::WebBrowser *>("WebBrowser1"); };
+    auto browser = [&] { return e.form->findChild<browser::WebBrowser *>("WebBrowser1"); };
     // Short limits keep the table quick; they are the ones the results below are measured against.
     constexpr auto limit = 4s;
     auto shortenLimits = [&] {
@@ -524,8 +524,9 @@ int main(int argc, char *argv[])
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
     // As the programs do before they start.
-    common::keepEngineOffDisk();
-    common::prepareEngine();
+    const browser::EngineStart engine = browser::prepareEngine();
+    if (!engine.isValid())
+        return 1;
     QApplication app(argc, argv);
     TestFaults test(home.path());
     return QTest::qExec(&test, argc, argv);

@@ -1,10 +1,11 @@
 #include "mirrorboard-lite/form1.h"
 
-#include "common/enginestart.h"
-#include "common/webbrowser.h"
-#include "widgets/shellopen.h"
+#include "browser/enginestart.h"
+#include "browser/webbrowser.h"
+#include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
+#include "tests/support/enginestart.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/paintlog.h"
@@ -112,11 +113,7 @@ class TestLiteForm : public QObject
 public:
     // Started as the program starts: the push buttons repaint on the spot
     // only in a window composed as the user's is.
-    static void initMain()
-    {
-        common::keepEngineOffDisk();
-        common::prepareEngine();
-    }
+    static void initMain() { prepareEngineAsProgramsDo(); }
 
 private slots:
     void init();
@@ -152,7 +149,7 @@ private:
     void makeForm(const Settings &settings);
     QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
     QList<QPushButton *> buttons() const;
-    common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
+    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
     QString status() const { return form->findChild<QLabel *>("Label1")->text(); }
     void press(const QString &name);
     void pressWithHeldImage();
@@ -184,8 +181,10 @@ void TestLiteForm::makeForm(const Settings &settings)
     trail.clear();
     form = std::make_unique<lite::Form1>(settings, *desktop);
     statusAtLoad = status();
-    connect(browser(), &common::WebBrowser::DownloadComplete, form.get(), [this] { trail.append(status()); });
-    connect(browser(), &common::WebBrowser::DocumentComplete, form.get(), [this] { trail.append(status()); });
+    connect(browser(), &browser::WebBrowser::DownloadComplete, form.get(),
+            [this] { trail.append(status()); });
+    connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
+            [this] { trail.append(status()); });
     showUntilStartPageComplete(*form, liteStatus);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     startupTrail = trail;
@@ -424,7 +423,7 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     QLabel *statusLine = form->findChild<QLabel *>("Label1");
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
-    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
 
     painted.mark("press");
@@ -459,7 +458,7 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
     QPushButton *pressed = button("CommandGet");
     PaintLog painted;
     painted.watch(pressed, [pressed] { return QString::fromLatin1(pressed->isDown() ? "down" : "up"); });
-    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
     const QPoint centre = pressed->rect().center();
 

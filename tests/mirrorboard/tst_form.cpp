@@ -1,10 +1,11 @@
 #include "mirrorboard/form1.h"
 #include "mirrorboard/vbcontrols.h"
 
-#include "common/webbrowser.h"
-#include "widgets/shellopen.h"
+#include "browser/webbrowser.h"
+#include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
+#include "tests/support/enginestart.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/pagescript.h"
 #include "tests/support/paintlog.h"
@@ -86,6 +87,10 @@ const QByteArray addressPage = "<html><head><title>latest</title></head><body st
 class TestFullForm : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
+
 private slots:
     void init();
     void cleanup();
@@ -106,7 +111,7 @@ private slots:
 private:
     VbLabel *label(const char *name) const { return form->findChild<VbLabel *>(QLatin1String(name)); }
     QList<VbLabel *> fetchLabels() const;
-    common::WebBrowser *browser() const { return form->findChild<common::WebBrowser *>("WebBrowser1"); }
+    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
     QString title() const { return label("Label13")->text(); }
     void verifyResting() const;
     void remakeWithChannel2Refused();
@@ -253,7 +258,7 @@ void TestFullForm::failedFetchIsReported()
     verifyResting();
 
     // Another channel still works, and its success is reported as such.
-    browser()->setNavigationTimeout(common::WebBrowser::defaultNavigationTimeout);
+    browser()->setNavigationTimeout(browser::WebBrowser::defaultNavigationTimeout);
     QTest::mouseClick(label("command3"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
     QCOMPARE(servers[2]->requests().size(), 1);
@@ -267,7 +272,7 @@ void TestFullForm::pageWithMissingPartIsComplete()
     servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
     browser()->setPartsTimeout(2s);
     QStringList titlesAtCompletion;
-    connect(browser(), &common::WebBrowser::DocumentComplete, form.get(),
+    connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
             [&] { titlesAtCompletion.append(title()); });
 
     QTest::mouseClick(label("command1"), Qt::LeftButton);
@@ -283,7 +288,7 @@ void TestFullForm::watchPainting(PaintLog &painted, VbLabel *clicked) const
 {
     painted.watch(clicked, [clicked] { return clicked->text(); });
     painted.watch(label("Label13"), [this] { return title(); });
-    connect(browser(), &common::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
 }
 

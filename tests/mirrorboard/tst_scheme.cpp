@@ -1,10 +1,11 @@
 #include "mirrorboard/form1.h"
 #include "mirrorboard/vbcontrols.h"
 
-#include "widgets/shellopen.h"
+#include "shell/desktop.h"
 
 #include "tests/mirrorboard/places.h"
 #include "tests/support/editionstatus.h"
+#include "tests/support/enginestart.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
@@ -44,6 +45,10 @@ struct BoxSeen
 class TestFullScheme : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
+
 private slots:
     void init();
     void cleanup();

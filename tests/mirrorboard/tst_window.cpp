@@ -1,10 +1,11 @@
 #include "mirrorboard/form1.h"
 #include "mirrorboard/vbcontrols.h"
 
-#include "widgets/shellopen.h"
+#include "shell/desktop.h"
 
 #include "tests/mirrorboard/places.h"
 #include "tests/support/editionstatus.h"
+#include "tests/support/enginestart.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
@@ -55,6 +56,10 @@ const QString opacityValue = QStringLiteral("3789677025");
 class TestFullWindow : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
+
 private slots:
     void init();
     void cleanup();

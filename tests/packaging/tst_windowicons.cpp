@@ -4,6 +4,7 @@
 #include "mirrorboard/form1.h"
 #include "update/form1.h"
 
+#include "tests/support/enginestart.h"
 #include "tests/support/testhelpers.h"
 
 #include <QIcon>
@@ -46,6 +47,9 @@ Q_DECLARE_METATYPE(Program)
 class TestWindowIcons : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
 
 private slots:
     void windowIcon_data();

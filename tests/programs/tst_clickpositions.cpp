@@ -2,6 +2,7 @@
 // program land on that control, the topmost one there, in each window as shown.
 #include "tests/programs/programwindows.h"
 #include "tests/support/clickpositions.h"
+#include "tests/support/enginestart.h"
 
 #include <QHash>
 #include <QTest>
@@ -11,6 +12,10 @@
 class TestClickPositions : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();

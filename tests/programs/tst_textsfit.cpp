@@ -1,4 +1,5 @@
 #include "tests/programs/programwindows.h"
+#include "tests/support/enginestart.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -70,6 +71,10 @@ QSize roomForText(QWidget *control, const QSize &designed, const QString &text)
 class TestTextsFit : public QObject
 {
     Q_OBJECT
+public:
+    // Started as the programs start.
+    static void initMain() { prepareEngineAsProgramsDo(); }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -196,4 +201,5 @@ void TestTextsFit::textFitsDesignedSize()
 }
 
 QTEST_MAIN(TestTextsFit)
+#include "tests/support/enginestart.h"
 #include "tst_textsfit.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/shellopen.h"
+#include "shell/desktop.h"
 
 #include <QList>
 #include <QMetaType>

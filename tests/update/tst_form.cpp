@@ -1,7 +1,7 @@
+#include "shell/desktop.h"
 #include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
 #include "update/form1.h"
-#include "widgets/shellopen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

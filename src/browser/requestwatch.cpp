@@ -1,0 +1,36 @@
+#include "browser/requestwatch.h"
+
+namespace browser {
+
+RequestWatch::RequestWatch(QObject *parent) : QWebEngineUrlRequestInterceptor(parent) {}
+
+void RequestWatch::expect()
+{
+    ++load_;
+    waiting_ = true;
+}
+
+void RequestWatch::forget()
+{
+    ++load_;
+    waiting_ = false;
+}
+
+void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    // A load of ours is typed in, as it were; what the pages start on their
+    // own (links, scripts, forms, frames) is not.
+    if (!waiting_ || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+        info.navigationType() != QWebEngineUrlRequestInfo::NavigationTypeTyped)
+        return;
+    waiting_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, load = load_] {
+            if (load == load_)
+                emit mainRequestLeft();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace browser

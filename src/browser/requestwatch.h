@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace browser {
+
+// Sees the requests of a profile's pages as the engine hands them on to the
+// network, on the window's thread, and tells when the main-frame request of
+// the load expected has gone: once per load, whatever redirects follow.
+class RequestWatch final : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+public:
+    explicit RequestWatch(QObject *parent = nullptr);
+
+    // The next main-frame request is the one of a load of ours.
+    void expect();
+    // The load expected has ended; nothing more is told of it.
+    void forget();
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+signals:
+    // Raised from the event loop, once the engine's step that sends the
+    // request is over, unless the load has ended or been replaced by then.
+    void mainRequestLeft();
+
+private:
+    unsigned load_ = 0;
+    bool waiting_ = false;
+};
+
+} // namespace browser

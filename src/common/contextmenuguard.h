@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+
+namespace browser {
+class HtmlDocument;
+}
+
+namespace common {
+
+// Refuses the context menu of the one document it was last given.
+class ContextMenuGuard
+{
+public:
+    ContextMenuGuard() = default;
+    ContextMenuGuard(const ContextMenuGuard &) = delete;
+    ContextMenuGuard &operator=(const ContextMenuGuard &) = delete;
+    ~ContextMenuGuard();
+
+    ContextMenuGuard &operator=(browser::HtmlDocument *document);
+    browser::HtmlDocument *document() const;
+
+private:
+    static bool M_Dom_oncontextmenu() { return false; }
+    void detach();
+
+    QPointer<browser::HtmlDocument> M_Dom;
+};
+
+} // namespace common

@@ -1,0 +1,18 @@
+#include "mirrorboard/form1.h"
+
+#include "browser/enginestart.h"
+#include "shell/desktop.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    const browser::EngineStart engine = browser::prepareEngine();
+    if (!engine.isValid())
+        return 1;
+    QApplication app(argc, argv);
+    shell::SystemDesktop desktop(engine.startEnvironment());
+    mirrorboard::Form1 form(builtInSettings(), desktop);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,40 @@
+#include "shell/desktop.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+#include <utility>
+
+namespace shell {
+
+SystemDesktop::SystemDesktop(QProcessEnvironment environment) : environment_(std::move(environment)) {}
+
+void SystemDesktop::openUrl(const QUrl &url)
+{
+    // Failure is the shell's business: nothing of ours is shown.
+#ifdef Q_OS_WIN
+    QDesktopServices::openUrl(url);
+#else
+    QProcess opener;
+    opener.setProgram(QStringLiteral("xdg-open"));
+    opener.setArguments({url.toString(QUrl::FullyEncoded)});
+    opener.setProcessEnvironment(environment_);
+    opener.startDetached();
+#endif
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void open(Desktop &desktop, const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (isWebAddress(url))
+        desktop.openUrl(url);
+}
+
+} // namespace shell

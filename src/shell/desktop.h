@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QUrl>
+
+// The desktop shell's "open": hands an address to the user's default handler
+// for it, normally the web browser, without waiting for it.
+namespace shell {
+
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+    virtual void openUrl(const QUrl &url) = 0;
+};
+
+// The real desktop (xdg-open on Linux, the shell on Windows). The opener is
+// started with the environment given, the one the program was started with:
+// not the engine's home start-up gave the program.
+class SystemDesktop final : public Desktop
+{
+public:
+    explicit SystemDesktop(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    void openUrl(const QUrl &url) override;
+
+private:
+    QProcessEnvironment environment_;
+};
+
+bool isWebAddress(const QUrl &url);
+
+// Opens a web address. Anything that is not an http or https address is
+// dropped silently: the addresses come from editable text boxes and pages,
+// and the desktop would otherwise start whatever program a file or custom
+// scheme maps to.
+void open(Desktop &desktop, const QString &address);
+
+} // namespace shell
