@@ -83,7 +83,6 @@ void PagePool::replaceShown(UntrustedPage *page)
     const QWidget *focused = host_.window()->focusWidget();
     const bool hadFocus = focused && (focused == previous || previous->isAncestorOf(focused));
     leaving_.append(std::exchange(shown_, page));
-    shownBehaves_ = false;
     QWebEngineView *view = viewOf(shown_);
     view->setEnabled(true);
     views_->setCurrentWidget(view);
@@ -110,14 +109,17 @@ void PagePool::noteLoadEnded(const UntrustedPage *page)
         spareReady_ = true;
 }
 
+void PagePool::noteRendererGone(const UntrustedPage *page)
+{
+    if (page && page == spare_)
+        end(std::exchange(spare_, nullptr));
+}
+
 void PagePool::settle()
 {
     for (UntrustedPage *page : std::exchange(leaving_, {}))
         end(page);
-    if (shownBehaves_) {
-        if (spare_)
-            end(std::exchange(spare_, nullptr));
-    } else if (!spare_) {
+    if (!spare_) {
         // Started now, its renderer is ready when the next fetch comes.
         spare_ = newPage();
         spareReady_ = false;

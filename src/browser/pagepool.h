@@ -19,7 +19,8 @@ class UntrustedPage;
 // until its document arrives, a spare made ahead for the next navigation,
 // and those no longer shown, ended once nothing loads. Each page has a view
 // of its own, so that a page loads at its real size and draws while the one
-// before is still shown above it.
+// before is still shown above it; the spare's is shown beneath from the
+// start, as the engine sends nothing for a view not yet shown.
 class PagePool final : public QObject
 {
     Q_OBJECT
@@ -34,12 +35,8 @@ public:
     UntrustedPage *navigating() const { return incoming_ ? incoming_ : shown_; }
     static QWebEngineView *viewOf(const UntrustedPage *page);
 
-    // The page shown ended its last load by itself and nobody has touched it
-    // since: the next navigation may load in it and its warm renderer.
-    bool shownBehaves() const { return shownBehaves_; }
-    void setShownBehaves(bool behaves) { shownBehaves_ = behaves; }
-
-    // The spare if it is ready, else a new page.
+    // The spare if it is ready and its renderer alive, else a new page: a
+    // page of its own for every navigation, whatever the one shown runs.
     UntrustedPage *takeSpare();
     void setIncoming(UntrustedPage *page) { incoming_ = page; }
     // The incoming page's document has come: it is shown.
@@ -48,6 +45,7 @@ public:
     void dropIncoming();
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
+    void noteRendererGone(const UntrustedPage *page);
     bool hasLeaving() const { return !leaving_.isEmpty(); }
     // Ends the pages left and readies the spare; for when nothing loads, so
     // that what it costs falls outside every navigation.
@@ -70,7 +68,6 @@ private:
     UntrustedPage *spare_ = nullptr;
     // The spare's own empty document has loaded: no news of it can come later.
     bool spareReady_ = false;
-    bool shownBehaves_ = false;
     QList<UntrustedPage *> leaving_;
 };
 

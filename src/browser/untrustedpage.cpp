@@ -5,6 +5,7 @@
 #include <QAuthenticator>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -119,9 +120,24 @@ QStringList UntrustedPage::chooseFiles(FileSelectionMode mode, const QStringList
     return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
 }
 
-bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
+bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
-    return isShowableScheme(url.scheme());
+    if (!isShowableScheme(url.scheme()))
+        return false;
+    if (!isMainFrame || !arrived_)
+        return true;
+    if (ownNavigations_ < ownNavigationAllowance) {
+        ++ownNavigations_;
+        return true;
+    }
+    // A page retrying for ever would be refused hundreds of times a second;
+    // without script it stops. Not from inside the engine's call.
+    if (!refusing_) {
+        refusing_ = true;
+        QTimer::singleShot(
+            0, this, [this] { settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false); });
+    }
+    return false;
 }
 
 void UntrustedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

@@ -26,7 +26,19 @@ class UntrustedPage final : public QWebEnginePage
 {
     Q_OBJECT
 public:
+    // Navigations a page may start by itself once the document of its fetch
+    // has arrived (reloads, refreshes, script, links): a handful, like a
+    // redirect limit.
+    static constexpr int ownNavigationAllowance = 5;
+
     UntrustedPage(QWebEngineProfile *profile, const PagePolicy &policy, QObject *parent);
+
+    // The document the page was loaded for has arrived: what it navigates to
+    // from now on is its own doing.
+    void documentArrived() { arrived_ = true; }
+    // Past its allowance, the page's navigations are all refused and its
+    // script is off; what it shows stays.
+    bool refusesOwnNavigations() const { return refusing_; }
 
 signals:
     // A main-frame document has been created, before any of its scripts ran.
@@ -48,6 +60,9 @@ private:
 
     const PagePolicy &policy_;
     const QString arrivalMark_;
+    bool arrived_ = false;
+    int ownNavigations_ = 0;
+    bool refusing_ = false;
 };
 
 } // namespace browser

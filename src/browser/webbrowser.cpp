@@ -4,11 +4,10 @@
 #include "browser/dialogrejecter.h"
 #include "browser/downloadguard.h"
 #include "browser/enginestart.h"
-#include "browser/inputwatch.h"
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
+#include "browser/pageprofile.h"
 #include "browser/requestwatch.h"
-#include "browser/responsivenesswatch.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -39,48 +38,24 @@ bool isErrorPage(const QUrl &url)
 WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     : QWidget(parent)
     , policy_{desktop}
-    , profile_(new QWebEngineProfile(this))
     , requestWatch_(new RequestWatch(this))
     , navigation_(new Navigation(defaultNavigationTimeout, defaultPartsTimeout, this))
     , arrivals_(new ArrivalWatch(this))
-    , responsiveness_(new ResponsivenessWatch(this))
+    , downloads_(new DownloadGuard(this))
     , pool_(new PagePool(
           *this, [this] { return makePage(); }, [this] { return !document_ || document_->oncontextmenu(); }))
-    , downloads_(new DownloadGuard(
-          profile_, [this] { return pool_->hasLeaving(); }, this))
 {
-    if (const QString home = engineHome(); !home.isEmpty())
-        profile_->setPersistentStoragePath(home + QStringLiteral("/storage"));
-    profile_->setHttpCacheType(QWebEngineProfile::NoCache);
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile_->setSpellCheckEnabled(false);
-    profile_->setUrlRequestInterceptor(requestWatch_);
     connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::RequestSent);
-
     new DialogRejecter(*this, [this] { return policy_.silent; });
-    // Input gives a page the right to ask before it is left, and whatever it
-    // sets off then; the next navigation goes to a page of its own.
-    connect(new InputWatch([this] { return PagePool::viewOf(pool_->shown()); }, this), &InputWatch::touched,
-            this, [this] { pool_->setShownBehaves(false); });
 
     connect(navigation_, &Navigation::DownloadComplete, this, &WebBrowser::DownloadComplete);
     connect(navigation_, &Navigation::DocumentComplete, this, &WebBrowser::onNavigationEnded);
     connect(navigation_, &Navigation::deadlineChanged, this, &WebBrowser::rearmLimit);
-    connect(navigation_, &Navigation::answerLimitReached, this, [this] {
-        if (!pool_->incoming())
-            stopLoading();
-        pool_->dropIncoming();
-    });
-    connect(navigation_, &Navigation::partsLimitReached, this, [this] {
-        // It may be stuck in a script, so the next navigation goes elsewhere.
-        pool_->setShownBehaves(false);
-        stopLoading();
-    });
+    connect(navigation_, &Navigation::answerLimitReached, pool_, &PagePool::dropIncoming);
+    connect(navigation_, &Navigation::partsLimitReached, this, &WebBrowser::stopLoading);
     connect(arrivals_, &ArrivalWatch::arrived, this, &WebBrowser::onArrival);
     connect(downloads_, &DownloadGuard::flood, this, &WebBrowser::stopFlood);
-    connect(pool_, &PagePool::pageEnded, downloads_, &DownloadGuard::pageEnded);
     connect(pool_, &PagePool::shownReplaced, this, [this] {
-        downloads_->shownReplaced();
         if (!Busy())
             settleSoon();
     });
@@ -123,7 +98,11 @@ void WebBrowser::setPartsTimeout(std::chrono::milliseconds timeout)
 
 UntrustedPage *WebBrowser::makePage()
 {
-    auto *page = new UntrustedPage(profile_, policy_, this);
+    QWebEngineProfile *profile = makePageProfile(requestWatch_, this);
+    auto *page = new UntrustedPage(profile, policy_, this);
+    // The profile goes with its page, not before: the engine needs it until then.
+    connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
+    downloads_->watch(profile, page);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, page](const QWebEngineLoadingInfo &info) { onLoadingChanged(page, info); });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] { onRendererGone(page); });
@@ -177,29 +156,15 @@ void WebBrowser::beginNavigation()
     requestWatch_->forget();
 }
 
-void WebBrowser::startLoad(std::function<void(QWebEnginePage *)> load)
+void WebBrowser::startLoad(const std::function<void(QWebEnginePage *)> &load)
 {
     pool_->dropIncoming();
-    load_ = std::move(load);
-    responsiveness_->reset();
     watch_.start();
-    if (pool_->shownBehaves()) {
-        // Quickest in the renderer that showed the last page well; watched,
-        // as that page may stop answering (a loop, also one as it is left).
-        loadIn(pool_->shown());
-        return;
-    }
-    // Otherwise a page of its own, shown once its document arrives: whatever
-    // the page shown runs cannot hold it up, as a fresh page gets a renderer
-    // of its own while the engine is below its limit of them.
+    // A page of its own, shown once its document arrives: whatever the page
+    // shown runs or left behind cannot hold it up or reach it.
     pool_->setIncoming(pool_->takeSpare());
-    loadIn(pool_->incoming());
-}
-
-void WebBrowser::loadIn(UntrustedPage *page)
-{
-    arrivals_->expectIn(page);
-    load_(page);
+    arrivals_->expectIn(pool_->incoming());
+    load(pool_->incoming());
 }
 
 void WebBrowser::watchNavigation()
@@ -208,18 +173,7 @@ void WebBrowser::watchNavigation()
         watch_.stop();
         return;
     }
-    if (arrivals_->checkHistory(pool_->navigating()))
-        return;
-    if (!pool_->incoming() && !responsiveness_->stillAnswers(pool_->shown()))
-        moveToPageOfItsOwn();
-}
-
-void WebBrowser::moveToPageOfItsOwn()
-{
-    pool_->setShownBehaves(false);
-    stopLoading();
-    pool_->setIncoming(pool_->takeSpare());
-    loadIn(pool_->incoming());
+    arrivals_->checkHistory(pool_->navigating());
 }
 
 void WebBrowser::rearmLimit()
@@ -249,7 +203,9 @@ void WebBrowser::onArrival(QWebEnginePage *page, const QUrl &url)
     // or the empty document a fresh page starts with, before the one asked for.
     if (!Busy() || page != pool_->navigating() || url == blankUrl)
         return;
-    pool_->present(pool_->navigating());
+    UntrustedPage *arrived = pool_->navigating();
+    pool_->present(arrived);
+    arrived->documentArrived();
     watch_.stop();
     // A written document becomes the one shown; any other brings a new one.
     if (!document_ || documentShown_)
@@ -263,6 +219,10 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
         pool_->noteLoadEnded(page);
     if (page != pool_->navigating())
+        return;
+    // The start and end of a navigation the page was refused are no news.
+    if (page->refusesOwnNavigations() && (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+                                          info.status() == QWebEngineLoadingInfo::LoadStoppedStatus))
         return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // A navigation the page shown began on its own (a link, a script).
@@ -284,15 +244,12 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
             pool_->dropIncoming();
         }
     }
-    if (page == pool_->shown())
-        pool_->setShownBehaves(true);
     navigation_->loadEnded(succeeded);
 }
 
 void WebBrowser::onRendererGone(UntrustedPage *page)
 {
-    if (page == pool_->shown())
-        pool_->setShownBehaves(false);
+    pool_->noteRendererGone(page);
     if (page == pool_->navigating())
         abandon();
 }
@@ -305,13 +262,15 @@ void WebBrowser::onNavigationEnded(bool succeeded)
     settleSoon();
 }
 
-void WebBrowser::stopFlood()
+void WebBrowser::stopFlood(QWebEnginePage *page)
 {
-    // The page shown goes, and an empty one takes its place.
-    const bool wasBusy = Busy() && !pool_->incoming();
+    // Pages no longer shown are ended anyway. The page shown goes, and an
+    // empty one takes its place.
+    if (page != pool_->shown())
+        return;
+    const bool itsNavigation = Busy() && page == pool_->navigating();
     pool_->replaceShown(pool_->takeSpare());
-    downloads_->shownReplaced(true);
-    if (wasBusy)
+    if (itsNavigation)
         abandon();
 }
 

@@ -13,7 +13,6 @@
 
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
-class QWebEngineProfile;
 
 namespace shell {
 class Desktop;
@@ -26,10 +25,11 @@ class DownloadGuard;
 class Navigation;
 class PagePool;
 class RequestWatch;
-class ResponsivenessWatch;
 
-// The embedded web browser both editions use. Pages are untrusted: it keeps no
-// cache, cookies or files, shows no dialog of the page's when silent, declines
+// The embedded web browser both editions use. Pages are untrusted: each
+// navigation of ours loads in a page and profile of its own, so that nothing
+// an earlier page left (cookies, storage, workers, credentials, cache) reaches
+// it; it keeps no files, shows no dialog of the page's when silent, declines
 // downloads and permission requests, and sends only what pages ask for.
 //
 // A navigation ends in two stages, each raised once and in this order:
@@ -81,42 +81,34 @@ signals:
 
 private:
     UntrustedPage *makePage();
-    void startLoad(std::function<void(QWebEnginePage *)> load);
-    void loadIn(UntrustedPage *page);
+    void startLoad(const std::function<void(QWebEnginePage *)> &load);
     void beginNavigation();
     void replaceDocument();
     void showWritten(const HtmlDocument *document);
     void watchNavigation();
-    void moveToPageOfItsOwn();
     void rearmLimit();
     void settleSoon();
     void onArrival(QWebEnginePage *page, const QUrl &url);
     void onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingInfo &info);
     void onRendererGone(UntrustedPage *page);
     void onNavigationEnded(bool succeeded);
-    void stopFlood();
+    void stopFlood(QWebEnginePage *page);
     void stopLoading();
     void abandon();
 
     PagePolicy policy_;
-    // A profile without a storage name is off the record: nothing on disk.
-    QWebEngineProfile *profile_;
     RequestWatch *requestWatch_;
     Navigation *navigation_;
     ArrivalWatch *arrivals_;
-    ResponsivenessWatch *responsiveness_;
-    PagePool *pool_;
     DownloadGuard *downloads_;
+    PagePool *pool_;
     QPointer<HtmlDocument> document_;
     // The document is the one shown, not one still to be written.
     bool documentShown_ = false;
-    // The load of the navigation in progress, to start it again elsewhere.
-    std::function<void(QWebEnginePage *)> load_;
     // Ends the navigation at its limits.
     QTimer limit_;
     // While a navigation waits for its document: whether one has come where
-    // no script can tell, and whether the page shown, should the navigation
-    // load in it, still answers.
+    // no script can tell.
     QTimer watch_;
 };
 

@@ -474,26 +474,24 @@ void TestWebBrowser::nextNavigationsRenderer_data()
 {
     QTest::addColumn<Reply>("first");
     QTest::addColumn<Before>("before");
-    QTest::addColumn<bool>("sameRenderer");
 
     const Reply heldPart = Reply::page("<html><body><p>first</p><img src='/held'></body></html>");
     const Reply ends = Reply::page("<html style='height:100%'><body style='height:100%'>first</body></html>");
-    QTest::newRow("a page that ended by itself") << ends << Before::Nothing << true;
-    QTest::newRow("a page the user clicked") << ends << Before::Click << false;
-    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing << false;
+    QTest::newRow("a page that ended by itself") << ends << Before::Nothing;
+    QTest::newRow("a page the user clicked") << ends << Before::Click;
+    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing;
     QTest::newRow("a page that stops answering after it loaded")
         << Reply::page("<script>onload = () => setTimeout(() => { while (true) {} }, 200);</script>first")
-        << Before::Nothing << false;
+        << Before::Nothing;
     QTest::newRow("a page that stops answering as it is left")
         << Reply::page("<script>addEventListener('pagehide', () => { while (true) {} });</script>first")
-        << Before::Nothing << false;
+        << Before::Nothing;
 }
 
 void TestWebBrowser::nextNavigationsRenderer()
 {
     QFETCH(Reply, first);
     QFETCH(Before, before);
-    QFETCH(bool, sameRenderer);
     server->route("/first", first);
     server->route("/held", Reply::of(Reply::Kind::NoAnswer));
     server->route("/next", Reply::page(plainPage));
@@ -512,7 +510,8 @@ void TestWebBrowser::nextNavigationsRenderer()
     QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
     QCOMPARE(completions->last().first().toBool(), true);
     QCOMPARE(browser->page()->title(), "plain");
-    QCOMPARE(browser->page()->renderProcessPid() == firstRenderer, sameRenderer);
+    // Every navigation has a page and renderer of its own.
+    QCOMPARE_NE(browser->page()->renderProcessPid(), firstRenderer);
 }
 
 void TestWebBrowser::pageDialogsStaySilent()
