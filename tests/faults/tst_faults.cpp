@@ -286,6 +286,10 @@ QList<Scenario> scenarios()
          Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} }, "
                                              "300);</script>")),
          Action::None, true, false},
+        {"a script that loops at once after the page loaded",
+         Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} });"
+                                             "</script>")),
+         Action::None, true, false},
         {"a script that loops when the page is left", loopsWhenLeft, Action::ClickPage, true, false},
         {"a script that loops when the page is left, the page untouched", loopsWhenLeft, Action::None, true,
          false},
