@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -98,10 +99,28 @@ int difference(QRgb a, QRgb b)
                 qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
 }
 
+// Where the text changes the picture: only strokes count, pixels it changes
+// by a third of its full contrast at least; the faint edge that smoothing
+// adds is not what anyone reads.
+QRect inkBetween(const QImage &withText, const QImage &without)
+{
+    int contrast = 0;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x)
+            contrast = qMax(contrast, difference(withText.pixel(x, y), without.pixel(x, y)));
+    }
+    QRect ink;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x) {
+            if (contrast > 0 && 3 * difference(withText.pixel(x, y), without.pixel(x, y)) >= contrast)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
 // The ink of the control's text as the control paints it: what changes when
-// the text's colour is made transparent, all else kept. Only strokes count,
-// pixels the text changes by a third of its full contrast at least; the faint
-// edge that smoothing adds is not what anyone reads.
+// the text's colour is made transparent, all else kept.
 QRect paintedInk(QWidget *control)
 {
     const QImage seen = painted(control);
@@ -112,42 +131,43 @@ QRect paintedInk(QWidget *control)
     control->setPalette(noInk);
     const QImage blank = painted(control);
     control->setPalette(colours);
-
-    int contrast = 0;
-    for (int y = 0; y < seen.height(); ++y) {
-        for (int x = 0; x < seen.width(); ++x)
-            contrast = qMax(contrast, difference(seen.pixel(x, y), blank.pixel(x, y)));
-    }
-    QRect ink;
-    for (int y = 0; y < seen.height(); ++y) {
-        for (int x = 0; x < seen.width(); ++x) {
-            if (contrast > 0 && 3 * difference(seen.pixel(x, y), blank.pixel(x, y)) >= contrast)
-                ink |= QRect(x, y, 1, 1);
-        }
-    }
-    return ink;
+    return inkBetween(seen, blank);
 }
 
-// Grows the control by a margin on every side and lays its text out that much
-// further in, so that nothing cuts the text and it is laid out as before.
-void growAround(QWidget *control, int margin)
+// All the ink the control's text has, laid out as the control lays it out but
+// where nothing cuts it.
+QRect wholeInk(QWidget *control)
 {
+    const int margin = 24;
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        // A label draws its text in its contents rectangle, which cuts a line
+        // taller than itself; here the same text is drawn there, uncut.
+        QImage whole(label->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        const QImage blank = whole;
+        QPainter painter(&whole);
+        painter.setFont(label->font());
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        const int inset = label->margin();
+        const QRect laidOut = label->contentsRect().adjusted(inset, inset, -inset, -inset);
+        painter.drawText(laidOut.translated(margin, margin), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+        painter.end();
+        return inkBetween(whole, blank);
+    }
+    // Buttons and check boxes centre their text in what they grow to; the
+    // text box lays its document out as far in as it grows.
     const QMargins more(margin, margin, margin, margin);
-    control->setGeometry(control->geometry().marginsAdded(more));
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+    const QRect placed = control->geometry();
+    auto *box = qobject_cast<QPlainTextEdit *>(control);
+    control->setGeometry(placed.marginsAdded(more));
+    if (box)
         box->document()->setDocumentMargin(box->document()->documentMargin() + margin);
-    else if (qobject_cast<QLabel *>(control))
-        control->setContentsMargins(control->contentsMargins() + more);
-}
-
-void shrinkBack(QWidget *control, int margin)
-{
-    const QMargins more(margin, margin, margin, margin);
-    control->setGeometry(control->geometry().marginsRemoved(more));
-    if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+    const QRect ink = paintedInk(control);
+    if (box)
         box->document()->setDocumentMargin(box->document()->documentMargin() - margin);
-    else if (qobject_cast<QLabel *>(control))
-        control->setContentsMargins(control->contentsMargins() - more);
+    control->setGeometry(placed);
+    return ink;
 }
 
 } // namespace
@@ -289,16 +309,13 @@ void TestTextsFit::textFitsDesignedSize()
         QCOMPARE_LE(box.bottom(), designedPixels.height() - 1);
     }
 
-    // As painted: the text shows all the ink it shows where nothing can cut
-    // it. One row is let pass: the WenQuanYi strikes at 12 and 16 pixels draw
-    // their ideographs a row above the ascent they report, and a control
-    // exactly one line tall, placed by that ascent, loses that top row.
+    // As painted: the text shows all the ink it has. One row is let pass:
+    // the WenQuanYi strikes at 12 and 16 pixels draw their ideographs a row
+    // above the ascent they report, and a control exactly one line tall,
+    // placed by that ascent, loses that top row.
     showText(w, text);
     const QRect seen = paintedInk(w);
-    const int margin = 12;
-    growAround(w, margin);
-    const QRect whole = paintedInk(w);
-    shrinkBack(w, margin);
+    const QRect whole = wholeInk(w);
     QVERIFY(!whole.isEmpty());
     QCOMPARE(seen.width(), whole.width());
     QCOMPARE_LE(whole.height() - seen.height(), 1);
