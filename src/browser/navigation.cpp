@@ -7,9 +7,10 @@ Navigation::Navigation(std::chrono::milliseconds answerLimit, std::chrono::milli
     : QObject(parent), answerLimit_(answerLimit), partsLimit_(partsLimit)
 {}
 
-void Navigation::start(Clock::time_point now)
+void Navigation::start(Clock::time_point now, Origin origin)
 {
     stage_ = Stage::Requested;
+    origin_ = origin;
     errorPage_ = false;
     setDeadline(now + answerLimit_);
 }
@@ -33,6 +34,21 @@ void Navigation::loadEnded(bool succeeded)
     if (stage_ == Stage::Requested)
         emit DownloadComplete();
     finish(succeeded && !errorPage_);
+}
+
+void Navigation::loadStopped()
+{
+    // The document has come; what stopped it is not its result.
+    if (stage_ == Stage::Arrived) {
+        finish(!errorPage_);
+        return;
+    }
+    if (stage_ == Stage::Requested && origin_ == Origin::Page) {
+        stage_ = Stage::Idle;
+        setDeadline(std::nullopt);
+        return;
+    }
+    loadEnded(false);
 }
 
 void Navigation::abandon()

@@ -34,14 +34,21 @@ public:
     // are given up on: the navigation ends, as it stood.
     void setPartsLimit(std::chrono::milliseconds limit) { partsLimit_ = limit; }
 
+    // Who began a navigation: we, or the page shown by itself.
+    enum class Origin { Ours, Page };
+
     // A navigation begins, replacing whatever one was under way.
-    void start(Clock::time_point now);
+    void start(Clock::time_point now, Origin origin = Origin::Ours);
     // A main document of the navigation has arrived; an engine's error page
     // is one that tells of a failure. A page that moves on by itself while
     // its parts load stays within the limit of its first document.
     void documentArrived(Clock::time_point now, bool errorPage);
     // The load ended by itself.
     void loadEnded(bool succeeded);
+    // The load was stopped before it ended: a navigation refused, one cut
+    // short, a page's own stop. One the page began by itself that came to
+    // nothing is no news; once a document has arrived, it is the result.
+    void loadStopped();
     // The navigation cannot end by itself: it has failed.
     void abandon();
     // Ends the navigation if one of its limits has passed by now.
@@ -67,6 +74,7 @@ private:
     std::chrono::milliseconds answerLimit_;
     std::chrono::milliseconds partsLimit_;
     Stage stage_ = Stage::Idle;
+    Origin origin_ = Origin::Ours;
     bool errorPage_ = false;
     std::optional<Clock::time_point> deadline_;
 };

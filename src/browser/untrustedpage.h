@@ -36,9 +36,6 @@ public:
     // The document the page was loaded for has arrived: what it navigates to
     // from now on is its own doing.
     void documentArrived() { arrived_ = true; }
-    // Past its allowance, the page's navigations are all refused and its
-    // script is off; what it shows stays.
-    bool refusesOwnNavigations() const { return refusing_; }
 
 signals:
     // A main-frame document has been created, before any of its scripts ran.

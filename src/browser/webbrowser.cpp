@@ -148,10 +148,10 @@ void WebBrowser::replaceDocument()
             [this, document = document_.data()] { showWritten(document); });
 }
 
-void WebBrowser::beginNavigation()
+void WebBrowser::beginNavigation(Navigation::Origin origin)
 {
     // Busy from the call on, not only once the engine reports the start.
-    navigation_->start(Navigation::Clock::now());
+    navigation_->start(Navigation::Clock::now(), origin);
     arrivals_->forget();
     requestWatch_->forget();
 }
@@ -220,14 +220,10 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
         pool_->noteLoadEnded(page);
     if (page != pool_->navigating())
         return;
-    // The start and end of a navigation the page was refused are no news.
-    if (page->refusesOwnNavigations() && (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-                                          info.status() == QWebEngineLoadingInfo::LoadStoppedStatus))
-        return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // A navigation the page shown began on its own (a link, a script).
         if (!Busy())
-            beginNavigation();
+            beginNavigation(Navigation::Origin::Page);
         return;
     }
     if (!Busy())
@@ -244,7 +240,10 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
             pool_->dropIncoming();
         }
     }
-    navigation_->loadEnded(succeeded);
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+        navigation_->loadStopped();
+    else
+        navigation_->loadEnded(succeeded);
 }
 
 void WebBrowser::onRendererGone(UntrustedPage *page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/htmldocument.h"
+#include "browser/navigation.h"
 #include "browser/untrustedpage.h"
 
 #include <QPointer>
@@ -22,7 +23,6 @@ namespace browser {
 
 class ArrivalWatch;
 class DownloadGuard;
-class Navigation;
 class PagePool;
 class RequestWatch;
 
@@ -82,7 +82,7 @@ signals:
 private:
     UntrustedPage *makePage();
     void startLoad(const std::function<void(QWebEnginePage *)> &load);
-    void beginNavigation();
+    void beginNavigation(Navigation::Origin origin = Navigation::Origin::Ours);
     void replaceDocument();
     void showWritten(const HtmlDocument *document);
     void watchNavigation();

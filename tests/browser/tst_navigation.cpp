@@ -16,8 +16,9 @@ constexpr auto answerLimit = 30000ms;
 constexpr auto partsLimit = 15000ms;
 
 // One navigation driven by a script of inputs, each "what@ms" ("start@0",
-// "arrive@100", "error page@100", "time@30000") or a bare "ended",
-// "failed" or "abandon"; it writes down what it raised, in order.
+// "page starts@0", "arrive@100", "error page@100", "time@30000") or a bare
+// "ended", "failed", "stopped" or "abandon"; it writes down what it raised,
+// in order.
 struct Driven
 {
     Navigation navigation{answerLimit, partsLimit};
@@ -53,6 +54,10 @@ struct Driven
                 navigation.loadEnded(true);
             else if (what == QLatin1String("failed"))
                 navigation.loadEnded(false);
+            else if (what == QLatin1String("stopped"))
+                navigation.loadStopped();
+            else if (what == QLatin1String("page starts"))
+                navigation.start(at, Navigation::Origin::Page);
             else if (what == QLatin1String("abandon"))
                 navigation.abandon();
             else if (what == QLatin1String("time"))
@@ -143,6 +148,20 @@ void TestNavigation::stages_data()
         << S::Idle << qint64(-1);
     QTest::newRow("a new start counts the answer limit anew")
         << list({"start@0", "start@20000", "time@30000"}) << list({}) << S::Requested << qint64(50000);
+    QTest::newRow("ours stopped before any answer: refused, a failure")
+        << list({"start@0", "stopped"}) << list({"download", "complete, failed"}) << S::Idle << qint64(-1);
+    QTest::newRow("the page's own stopped before any answer is no news")
+        << list({"start@0", "arrive@100", "ended", "page starts@5000", "stopped"})
+        << list({"download", "complete"}) << S::Idle << qint64(-1);
+    QTest::newRow("stopped once the document came: the document is the result")
+        << list({"start@0", "arrive@100", "stopped", "ended"}) << list({"download", "complete"}) << S::Idle
+        << qint64(-1);
+    QTest::newRow("stopped on an error page")
+        << list({"start@0", "error page@100", "stopped"}) << list({"download", "complete, failed"}) << S::Idle
+        << qint64(-1);
+    QTest::newRow("the page's own that arrives ends as usual")
+        << list({"start@0", "arrive@100", "ended", "page starts@5000", "arrive@5100", "failed"})
+        << list({"download", "complete", "download", "complete, failed"}) << S::Idle << qint64(-1);
     QTest::newRow("late news after the end is no news")
         << list({"start@0", "failed", "arrive@100", "ended", "time@40000"})
         << list({"download", "complete, failed"}) << S::Idle << qint64(-1);

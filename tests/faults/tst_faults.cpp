@@ -123,6 +123,7 @@ enum class Action {
     ClickPage,  // the user clicks the page shown before fetching again
     HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
     FetchAgain, // the second channel is pressed again once its page has left what it leaves
+    Lingers,    // the result is looked at again a while after the page loaded
 };
 
 // The resident memory of this process, the main process of the program, in KiB.
@@ -359,6 +360,14 @@ QList<Scenario> scenarios()
          Action::None, true, false, 3},
         {"a refresh at once", Reply::page("<meta http-equiv=refresh content=0><p>again</p>"), Action::None,
          true, false, 3},
+        {"a page that sends itself to schemes not shown as it loads",
+         Reply::page("<p>stays</p><script>for (const to of ['mailto:someone@example.org', 'lumora-run://x',"
+                     " URL.createObjectURL(new Blob(['b'])), 'qrc:/x']) location.href = to;</script>"),
+         Action::Lingers, true, false},
+        {"a page that sends itself to mailto: once loaded",
+         Reply::page("<p>stays</p><script>onload = () => setTimeout(() =>"
+                     " location.href = 'mailto:someone@example.org', 200);</script>"),
+         Action::Lingers, true, false},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
          Action::None, true, false},
     };
@@ -519,6 +528,12 @@ void TestFaults::scenario()
             QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
             QVERIFY(e.resting());
         }
+    }
+    if (action == Action::Lingers) {
+        // A page's later refused navigation does not change what its fetch came to.
+        QTest::qWait(1000);
+        QCOMPARE(e.status(), e.texts.complete);
+        QCOMPARE(browser()->Busy(), false);
     }
     if (action == Action::FetchAgain) {
         // What the page leaves is left once it says so; the next fetch of the
