@@ -10,17 +10,22 @@ if(MSVC)
   target_compile_options(project_warnings INTERFACE /W4 /utf-8 $<$<BOOL:${MIRRORBOARD_WARNINGS_AS_ERRORS}>:/WX>)
 else()
   target_compile_options(project_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+                                                    -Wnon-virtual-dtor -Woverloaded-virtual
                                                     $<$<BOOL:${MIRRORBOARD_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
 add_library(project_options INTERFACE)
 target_link_libraries(project_options INTERFACE project_warnings)
-# Every conversion between text, bytes and addresses is spelt out, and
-# concatenations build their result once.
+# Every conversion between text, bytes and addresses is spelt out,
+# concatenations build their result once, and nothing Qt 6.4 deprecates is
+# available (Qt 6.4 reads the _BEFORE spelling, later versions _UP_TO).
 target_compile_definitions(project_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_CAST_FROM_BYTEARRAY
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
-  QT_USE_QSTRINGBUILDER)
+  QT_USE_QSTRINGBUILDER
+  QT_STRICT_ITERATORS
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400)
