@@ -4,6 +4,9 @@
 
 option(MIRRORBOARD_WARNINGS_AS_ERRORS "Fail the build on any compiler warning" OFF)
 
+# clang-tidy (scripts/check) reads the compile commands of the build.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
 add_library(project_warnings INTERFACE)
 if(MSVC)
   # The sources are UTF-8, the captions Chinese.
