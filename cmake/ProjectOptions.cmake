@@ -32,3 +32,5 @@ target_compile_definitions(project_options INTERFACE
   QT_STRICT_ITERATORS
   QT_DISABLE_DEPRECATED_BEFORE=0x060400
   QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+
+include("${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake")
