@@ -3,11 +3,9 @@
 #include <QDesktopServices>
 #include <QProcess>
 
-#include <utility>
-
 namespace shell {
 
-SystemDesktop::SystemDesktop(QProcessEnvironment environment) : environment_(std::move(environment)) {}
+SystemDesktop::SystemDesktop(const QProcessEnvironment &environment) : environment_(environment) {}
 
 void SystemDesktop::openUrl(const QUrl &url)
 {

@@ -21,7 +21,7 @@ public:
 class SystemDesktop final : public Desktop
 {
 public:
-    explicit SystemDesktop(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    explicit SystemDesktop(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     void openUrl(const QUrl &url) override;
 
 private:

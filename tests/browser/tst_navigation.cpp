@@ -43,7 +43,7 @@ struct Driven
         for (const QString &input : inputs) {
             const QStringList parts = input.split(QLatin1Char('@'));
             const auto at = zero + std::chrono::milliseconds(parts.value(1).toLongLong());
-            const QString what = parts.first();
+            const QString &what = parts.first();
             if (what == QLatin1String("start"))
                 navigation.start(at);
             else if (what == QLatin1String("arrive"))

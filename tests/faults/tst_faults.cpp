@@ -226,7 +226,7 @@ QList<Scenario> scenarios()
 {
     Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slow page</body></html>");
     trickle.interval = 1000ms;
-    QByteArray garbage(256 * 1024, Qt::Uninitialized);
+    QByteArray garbage(qsizetype(256) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 2654435761u) >> 24);
     Reply download = Reply::page(QByteArray(8192, 'z'));
