@@ -199,7 +199,16 @@ void Form1::createControls()
     for (VbLabel *lit : {command1, command2, command3, command4, command5, Label1, Label2, Label11, Label12})
         connect(lit, &VbLabel::MouseMove, lit, [lit] { lit->setForeColor(hoverText); });
 
-    connect(Label13, &VbLabel::MouseDown, this, [this](short Button) { startWindowMove(Button); });
+    // The title's events carry twips within it; the move goes by the screen.
+    const auto onScreen = [this](float X, float Y) {
+        return Label13->mapToGlobal(QPointF(X, Y) / widgets::twipsPerPixel).toPoint();
+    };
+    connect(Label13, &VbLabel::MouseDown, this, [this, onScreen](short Button, short, float X, float Y) {
+        startWindowMove(Button, onScreen(X, Y));
+    });
+    connect(Label13, &VbLabel::MouseMove, this, [this, onScreen](short Button, short, float X, float Y) {
+        followPointer(Button, onScreen(X, Y));
+    });
     connect(Label1, &VbLabel::Click, this, &Form1::Label1_Click);
     connect(Label2, &VbLabel::Click, this, &Form1::Label2_Click);
     connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
@@ -224,23 +233,46 @@ void Form1::Form_Load()
 
 void Form1::mousePressEvent(QMouseEvent *event)
 {
-    Form_MouseDown(vbButton(event->button()));
+    Form_MouseDown(vbButton(event->button()), event->globalPosition().toPoint());
 }
 
-void Form1::mouseMoveEvent(QMouseEvent *)
+void Form1::mouseMoveEvent(QMouseEvent *event)
 {
+    followPointer(vbButtons(event->buttons()), event->globalPosition().toPoint());
     Form_MouseMove();
 }
 
-void Form1::Form_MouseDown(short Button)
+void Form1::mouseReleaseEvent(QMouseEvent *)
 {
-    startWindowMove(Button);
+    movePress_.reset();
 }
 
-void Form1::startWindowMove(short Button)
+void Form1::Form_MouseDown(short Button, const QPoint &globalAt)
 {
-    if (Button != 1)
+    startWindowMove(Button, globalAt);
+}
+
+void Form1::startWindowMove(short Button, const QPoint &globalAt)
+{
+    // Handed to the window manager only once the pointer moves with the
+    // button held: one started on the press of a tap, whose release comes
+    // with it, would leave the window following a pointer with no button
+    // held.
+    if (Button == 1)
+        movePress_ = globalAt;
+}
+
+void Form1::followPointer(short Button, const QPoint &globalAt)
+{
+    if (!movePress_)
         return;
+    if ((Button & 1) == 0) {
+        movePress_.reset();
+        return;
+    }
+    if ((globalAt - *movePress_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    movePress_.reset();
     if (QWindow *window = windowHandle())
         window->startSystemMove();
 }

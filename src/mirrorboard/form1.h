@@ -3,8 +3,11 @@
 #include "common/contextmenuguard.h"
 #include "config/settings.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -41,13 +44,15 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void createControls();
     void Form_Load();
-    void Form_MouseDown(short Button);
+    void Form_MouseDown(short Button, const QPoint &globalAt);
     void Form_MouseMove();
-    void startWindowMove(short Button);
+    void startWindowMove(short Button, const QPoint &globalAt);
+    void followPointer(short Button, const QPoint &globalAt);
 
     void fetch(VbLabel *label, int channel);
     void command1_Click();
@@ -64,6 +69,9 @@ private:
     Settings settings_;
     shell::Desktop &desktop_;
     bool fetchPending_ = false;
+    // Where a left press that may become a window move was made, until the
+    // pointer has gone far enough to start it or the button is released.
+    std::optional<QPoint> movePress_;
 
     QCheckBox *Check1;
     QLineEdit *Text2;
