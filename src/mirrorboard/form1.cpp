@@ -270,9 +270,13 @@ void Form1::followPointer(short Button, const QPoint &globalAt)
         movePress_.reset();
         return;
     }
-    if ((globalAt - *movePress_).manhattanLength() < QApplication::startDragDistance())
+    const QPoint travelled = globalAt - *movePress_;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
         return;
     movePress_.reset();
+    // The window manager moves the window from where the pointer is now:
+    // caught up first, the point pressed stays under the pointer.
+    move(pos() + travelled);
     if (QWindow *window = windowHandle())
         window->startSystemMove();
 }

@@ -51,6 +51,9 @@ protected:
 
 const QString opacityValue = QStringLiteral("3789677025");
 
+// A drag goes 3 x 2 pixels a step.
+constexpr int dragSteps = 20;
+
 } // namespace
 
 class TestFullWindow : public QObject
@@ -68,6 +71,8 @@ private slots:
     void cornersShowWhatLiesBehind();
     void drag_data();
     void drag();
+    void tapLeavesWindowInPlace_data();
+    void tapLeavesWindowInPlace();
     void minimiseAndRestoreKeepShape();
     void keepOnTopTogglesAboveState();
     void windowRegionKeepsCornerInDevicePixels_data();
@@ -182,16 +187,68 @@ void TestFullWindow::drag()
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     xdotool({"mousedown", b});
-    for (int step = 1; step <= 4; ++step)
-        xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
+    // A hand's drag: the pointer goes 60 x 40 pixels in small steps.
+    QStringList steps;
+    for (int step = 1; step <= dragSteps; ++step)
+        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
+              << "sleep"
+              << "0.02";
+    xdotool(steps);
     xdotool({"mouseup", b});
     QTest::qWait(300);
 
-    if (moves)
-        QTRY_COMPARE(form->pos(), before + QPoint(60, 40));
-    else
+    if (moves) {
+        // The point pressed stays under the pointer, but for the one step the
+        // window manager takes to pick the move up.
+        QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= 5,
+                     qPrintable(QStringLiteral("moved by %1, %2")
+                                    .arg(form->pos().x() - before.x())
+                                    .arg(form->pos().y() - before.y())));
+    } else {
         QCOMPARE(form->pos(), before);
+    }
     QVERIFY(form->isVisible());
+}
+
+void TestFullWindow::tapLeavesWindowInPlace_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("disable");
+    QTest::newRow("tap on the surface") << "surface" << false;
+    QTest::newRow("tap on the title") << "Label13" << false;
+    QTest::newRow("tap on a shape's margin") << "margin" << false;
+    QTest::newRow("tap on a disabled label-button") << "command2" << true;
+}
+
+void TestFullWindow::tapLeavesWindowInPlace()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, disable);
+    showForm();
+    if (QTest::currentTestFailed())
+        return;
+    if (disable)
+        form->findChild<QWidget *>(where)->setEnabled(false);
+    const QPoint before = form->pos();
+    const QPoint from = form->mapToGlobal(*placeIn(*form, where));
+
+    // Press and release with no time between, as a touchpad's tap gives them.
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "click", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
+    QTest::qWait(300);
+    QCOMPARE(form->pos(), before);
+
+    // Nothing was left half started: a drag after it moves the window as usual.
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    QStringList steps;
+    for (int step = 1; step <= dragSteps; ++step)
+        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
+              << "sleep"
+              << "0.02";
+    xdotool(steps);
+    xdotool({"mouseup", "1"});
+    QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= 5);
 }
 
 void TestFullWindow::minimiseAndRestoreKeepShape()
