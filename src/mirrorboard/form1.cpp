@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace mirrorboard {
@@ -44,6 +45,14 @@ const QString slowText = QStringLiteral("加载可能比较缓慢 请稍等片�
 const QString completeText = QStringLiteral("最新地址获取完成。");
 const QString failedText = QStringLiteral("获取失败，请换个通道。");
 
+const QColor startPageBackground(0x11, 0x11, 0x12);
+const QColor startPageText(0xFF, 0xFF, 0xFF);
+
+// How often and how long the start page is looked for before the window is
+// shown anyway.
+constexpr int paintCheckInterval = 10;
+constexpr int paintChecksAtMost = 300;
+
 const QColor hoverText(128, 128, 255);
 const QColor pressedFill(64, 64, 64);
 const QColor restingButtonText(0, 0, 0);
@@ -58,7 +67,8 @@ QColor systemColor(std::uint32_t value)
 
 QStringList startPageLines(const Settings &settings)
 {
-    return common::startPageHead(QStringLiteral("#FFFFFF"), QStringLiteral("#111112")) +
+    return common::startPageHead(startPageText.name(QColor::HexRgb).toUpper(),
+                                 startPageBackground.name(QColor::HexRgb).toUpper()) +
            QStringList{
                QStringLiteral("<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' "
                               "ondragstart='return false' onselectstart ='return false' "
@@ -229,6 +239,31 @@ void Form1::Form_Load()
     Label5->setFillColor(btnFace);
     label6->setFillColor(btnFace);
     label7->setFillColor(btnFace);
+}
+
+void Form1::showWithStartPage()
+{
+    // Shown to Qt and the engine, not yet on screen.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    show();
+    paintWatch_ = new QTimer(this);
+    paintWatch_->setInterval(paintCheckInterval);
+    connect(paintWatch_, &QTimer::timeout, this, &Form1::showOnScreenOncePainted);
+    paintWatch_->start();
+}
+
+void Form1::showOnScreenOncePainted()
+{
+    // The start page's margin is its background, where the empty browser is light.
+    const QImage corner = WebBrowser1->grab(QRect(0, 0, 2, 2)).toImage();
+    const bool painted = !corner.isNull() && corner.pixelColor(0, 0) == startPageBackground;
+    if (!painted && ++paintChecks_ < paintChecksAtMost)
+        return;
+    delete paintWatch_;
+    paintWatch_ = nullptr;
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    show();
 }
 
 void Form1::mousePressEvent(QMouseEvent *event)

@@ -30,6 +30,6 @@ int main(int argc, char *argv[])
     mirrorboard::Form1 form(builtInSettings(), desktop);
     desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
     instance.bringsToFront(&form);
-    form.show();
+    form.showWithStartPage();
     return application.exec();
 }

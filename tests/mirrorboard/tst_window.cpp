@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -68,6 +69,7 @@ private slots:
     void cleanup();
 
     void shapedBeforeFirstMapped();
+    void firstFrameHoldsStartPage();
     void cornersShowWhatLiesBehind();
     void drag_data();
     void drag();
@@ -117,6 +119,30 @@ void TestFullWindow::shapedBeforeFirstMapped()
     QCOMPARE(form->size(), QSize(469, 438));
     QCOMPARE(form->windowTitle(), QStringLiteral("Vantor"));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+}
+
+void TestFullWindow::firstFrameHoldsStartPage()
+{
+    form->showWithStartPage();
+    // What the screen shows inside the browser's margin, from the moment the
+    // window is mapped: never the empty browser's light, and soon the start
+    // page's dark.
+    auto *browser = form->findChild<QWidget *>("WebBrowser1");
+    QList<QColor> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && (seen.isEmpty() || seen.last() != QColor(0x11, 0x11, 0x12))) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QWindow *window = form->windowHandle();
+        if (!window || !window->isExposed())
+            continue;
+        const QPoint at = browser->mapToGlobal(QPoint(2, 2));
+        seen << form->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    }
+    QVERIFY2(!seen.isEmpty(), "never shown");
+    QCOMPARE(seen.last(), QColor(0x11, 0x11, 0x12));
+    for (const QColor &colour : std::as_const(seen))
+        QVERIFY2(qGray(colour.rgb()) < 128, qPrintable(colour.name()));
 }
 
 void TestFullWindow::cornersShowWhatLiesBehind()
