@@ -51,9 +51,10 @@ void moveHome(const QString &home)
 const QString homePattern = QStringLiteral("mirrorboard-engine-*");
 const QString lockName = QStringLiteral("in-use");
 
-// A home made by a copy killed before it took its lock, or by an older
-// version that took none, is taken as left behind once it is this old.
-constexpr qint64 unlockedHomeAge = 10 * 60;
+// A home without a lock file was made by an older version, which took none,
+// or by a copy killed before it took its lock. It is taken as left behind
+// once it is a day old: an older version may still be running.
+constexpr qint64 unlockedHomeAge = 24 * 60 * 60;
 
 // An open lock file, so that nobody else can take the home for one left
 // behind: the system lets go of it however the program ends.

@@ -86,8 +86,9 @@ QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
 
 void makeOld(const QString &path)
 {
-    const utimbuf anHourAgo{time(nullptr) - 3600, time(nullptr) - 3600};
-    utime(QFile::encodeName(path).constData(), &anHourAgo);
+    const time_t twoDaysAgo = time(nullptr) - 2 * 24 * 3600;
+    const utimbuf old{twoDaysAgo, twoDaysAgo};
+    utime(QFile::encodeName(path).constData(), &old);
 }
 
 } // namespace
