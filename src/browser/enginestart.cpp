@@ -145,9 +145,10 @@ EngineStart prepareEngine(Composition composition)
     moveHome(start.home_->path());
     madeHome() = start.home_->path();
 
-    // The engine reports its set-up at every start, which is nothing for the
-    // user; QT_LOGGING_RULES of the user's own still turns it on.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The engine reports its set-up at every start, and pages their script
+    // errors (the start pages' old handlers among them): neither is an error
+    // of the program's. QT_LOGGING_RULES of the user's own still turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
 
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");

@@ -343,6 +343,9 @@ void TestDesktop::terminalStartIsQuiet()
     built.start();
     if (QTest::currentTestFailed())
         return;
+    // A click in the page: the full edition's start page answers it with an
+    // old handler that fails in the engine, which is the page's business.
+    clickInWindow(built.window(), QPoint(234, 177));
     QTest::qWait(1000);
     ::kill(pid_t(built.process().processId()), SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(built.process().state(), QProcess::NotRunning, 1000);
