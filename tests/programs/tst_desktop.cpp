@@ -3,7 +3,9 @@
 // a temporary folder of the test's own, where the engine's homes show.
 
 #include "bench/proctree.h"
+#include "config/settings.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/loopbackserver.h"
 #include "tests/support/xtools.h"
 
 #include <QDir>
@@ -112,6 +114,8 @@ private slots:
     void noOpenerIsTold();
     void terminalStartIsQuiet_data();
     void terminalStartIsQuiet();
+    void usersProxyCarriesFetches_data();
+    void usersProxyCarriesFetches();
 
 private:
     std::unique_ptr<BuiltProgram> start(const Program &program,
@@ -365,6 +369,37 @@ void TestDesktop::terminalStartIsQuiet()
     QVERIFY2(
         printed.contains(QRegularExpression(QStringLiteral("js-flags +--expose-gc,--optimize-for-size"))),
         qPrintable(printed));
+}
+
+void TestDesktop::usersProxyCarriesFetches_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("fetchButton");
+    QTest::newRow("full edition") << full << QStringLiteral("command1");
+    QTest::newRow("lite edition") << lite << QStringLiteral("CommandGet");
+}
+
+void TestDesktop::usersProxyCarriesFetches()
+{
+    QFETCH(Program, program);
+    QFETCH(QString, fetchButton);
+
+    LoopbackServer proxy;
+    BuiltProgram built(program.binary, program.window);
+    built.setEnvironment(QStringLiteral("TMPDIR"), tmp_->path());
+    // Loopback is never proxied unless asked for, and the fixed hosts are on it.
+    built.setEnvironment(
+        QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+        QStringLiteral("--proxy-server=%1 --proxy-bypass-list=<-loopback>").arg(proxy.host()));
+    built.start();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(1000);
+    built.click(fetchButton);
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.requests().size(), 1, 15000);
+    const QByteArray target = proxy.requests().first().target;
+    QVERIFY2(target.startsWith("http://" + builtInSettings().redirectHost1.toUtf8() + "/redir.php?"),
+             target.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)
