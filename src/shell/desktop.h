@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <utility>
 
 // The desktop shell's "open": hands an address to the user's default handler
 // for it, normally the web browser, without waiting for it.
