@@ -38,8 +38,13 @@ SignalEnd::SignalEnd()
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : endingSignals)
+    for (const int signal : endingSignals) {
+        // One the starter ignores (nohup, a shell's background job) stays ignored.
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 SignalEnd::~SignalEnd()

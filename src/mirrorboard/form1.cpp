@@ -309,7 +309,7 @@ void Form1::followPointer(short Button, const QPoint &globalAt)
     if (travelled.manhattanLength() < QApplication::startDragDistance())
         return;
     movePress_.reset();
-    // The window manager moves the window from where the pointer is now:
+    // The window manager moves the window with the pointer from here on:
     // caught up first, the point pressed stays under the pointer.
     move(pos() + travelled);
     if (QWindow *window = windowHandle())

@@ -105,6 +105,8 @@ private slots:
 
     void signalEndsAsCloseDoes_data();
     void signalEndsAsCloseDoes();
+    void ignoredSignalStaysIgnored_data();
+    void ignoredSignalStaysIgnored();
     void homesNobodyHoldsAreRemoved_data();
     void homesNobodyHoldsAreRemoved();
     void secondStartBringsFirstToFront_data();
@@ -175,6 +177,28 @@ void TestDesktop::signalEndsAsCloseDoes()
     QCOMPARE(built->process().exitCode(), signal);
     QCOMPARE(engineHomes(*tmp_), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(stillRunning(tree), QList<qint64>(), 1000);
+}
+
+void TestDesktop::ignoredSignalStaysIgnored_data()
+{
+    QTest::addColumn<Program>("program");
+    addProgramRows();
+}
+
+void TestDesktop::ignoredSignalStaysIgnored()
+{
+    QFETCH(Program, program);
+
+    // Started as nohup starts it: the hangup ignored from the start.
+    std::signal(SIGHUP, SIG_IGN);
+    const std::unique_ptr<BuiltProgram> built = start(program);
+    std::signal(SIGHUP, SIG_DFL);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(built->process().processId()), SIGHUP);
+    QTest::qWait(1000);
+    QCOMPARE(built->process().state(), QProcess::Running);
+    QCOMPARE(built->visibleWindows().size(), 1);
 }
 
 void TestDesktop::homesNobodyHoldsAreRemoved_data()
