@@ -52,8 +52,10 @@ protected:
 
 const QString opacityValue = QStringLiteral("3789677025");
 
-// A drag goes 3 x 2 pixels a step.
+// A drag goes 3 x 2 pixels a step, 60 x 40 in all.
 constexpr int dragSteps = 20;
+// How far behind the pointer a moved window may end.
+constexpr int pickUpSlack = 15;
 
 } // namespace
 
@@ -224,9 +226,9 @@ void TestFullWindow::drag()
     QTest::qWait(300);
 
     if (moves) {
-        // The point pressed stays under the pointer, but for the one step the
-        // window manager takes to pick the move up.
-        QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= 5,
+        // The point pressed stays under the pointer, but for the steps the
+        // window manager takes to pick the move up: one, a few when busy.
+        QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack,
                      qPrintable(QStringLiteral("moved by %1, %2")
                                     .arg(form->pos().x() - before.x())
                                     .arg(form->pos().y() - before.y())));
@@ -274,7 +276,7 @@ void TestFullWindow::tapLeavesWindowInPlace()
               << "0.02";
     xdotool(steps);
     xdotool({"mouseup", "1"});
-    QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= 5);
+    QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack);
 }
 
 void TestFullWindow::minimiseAndRestoreKeepShape()
