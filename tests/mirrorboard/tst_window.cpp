@@ -72,6 +72,7 @@ private slots:
 
     void shapedBeforeFirstMapped();
     void firstFrameHoldsStartPage();
+    void cornersShowWhatLiesBehind_data();
     void cornersShowWhatLiesBehind();
     void drag_data();
     void drag();
@@ -147,15 +148,29 @@ void TestFullWindow::firstFrameHoldsStartPage()
         QVERIFY2(qGray(colour.rgb()) < 128, qPrintable(colour.name()));
 }
 
+void TestFullWindow::cornersShowWhatLiesBehind_data()
+{
+    QTest::addColumn<bool>("withStartPage");
+    QTest::newRow("shown at once") << false;
+    // As the program shows it: on screen once the start page is painted.
+    QTest::newRow("shown with its start page") << true;
+}
+
 void TestFullWindow::cornersShowWhatLiesBehind()
 {
+    QFETCH(bool, withStartPage);
     QWidget backdrop(nullptr, Qt::FramelessWindowHint);
     backdrop.setPalette(QPalette(Qt::white));
     backdrop.setAutoFillBackground(true);
     backdrop.setGeometry(form->geometry().adjusted(-20, -20, 20, 20));
     backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-    showForm();
+    if (withStartPage) {
+        form->showWithStartPage();
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowHandle() && form->windowHandle()->isExposed(), 20000);
+    } else {
+        showForm();
+    }
     if (QTest::currentTestFailed())
         return;
     form->raise();
