@@ -306,6 +306,9 @@ void TestDesktop::noOpenerIsTold_data()
     QTest::newRow("updater, 更新页面二")
         << updater << QStringList{"click:Command3"} << QStringLiteral("程序更新");
     // The update prompt first, then the box about the address it could not open.
+    // Back from 一键获取地址 into the page, where that reaches its last link, 下载页面二.
+    QTest::newRow("lite edition, a start page link")
+        << lite << QStringList{"key:shift+Tab", "key:Return"} << QStringLiteral("Vantor");
     QTest::newRow("full edition, 程序更新")
         << full << QStringList{"click:Label2", "key:Return"} << QStringLiteral("Vantor");
 }
