@@ -5,6 +5,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -105,8 +106,14 @@ void PagePool::dropIncoming()
 
 void PagePool::noteLoadEnded(const UntrustedPage *page)
 {
-    if (page && page == spare_)
-        spareReady_ = true;
+    if (!page || page != spare_ || spareReady_)
+        return;
+    spareReady_ = true;
+    // Text laid out once, Latin and CJK, so that the renderer has its fonts
+    // before the page it is kept for comes.
+    spare_->runJavaScript(QStringLiteral("document.body.innerHTML = '<p>Lumora \u6700\u65b0\u5730\u5740</p>"
+                                         "<ul><li>latest</li></ul>'; document.body.offsetHeight"),
+                          QWebEngineScript::MainWorld);
 }
 
 void PagePool::noteRendererGone(const UntrustedPage *page)
