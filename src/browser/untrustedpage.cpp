@@ -120,9 +120,11 @@ QStringList UntrustedPage::chooseFiles(FileSelectionMode mode, const QStringList
     return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
 }
 
-bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!isShowableScheme(url.scheme()))
+    // What is shown is the answer to the last press: no way back to an
+    // earlier document, nor forward again, by button, key or script.
+    if (!isShowableScheme(url.scheme()) || type == NavigationTypeBackForward)
         return false;
     if (!isMainFrame || !arrived_)
         return true;

@@ -124,6 +124,7 @@ enum class Action {
     HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
     FetchAgain, // the second channel is pressed again once its page has left what it leaves
     Lingers,    // the result is looked at again a while after the page loaded
+    History,    // the mouse's back and forward buttons over the page, once it moved on by itself
 };
 
 // The resident memory of this process, the main process of the program, in KiB.
@@ -368,6 +369,9 @@ QList<Scenario> scenarios()
          Reply::page("<p>stays</p><script>onload = () => setTimeout(() =>"
                      " location.href = 'mailto:someone@example.org', 200);</script>"),
          Action::Lingers, true, false},
+        {"the mouse's back and forward buttons over a page that moved on",
+         Reply::page("<script>onload = () => setTimeout(() => location.href = '/frame', 1500);</script>"),
+         Action::History, true, false},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
          Action::None, true, false},
     };
@@ -534,6 +538,25 @@ void TestFaults::scenario()
         QTest::qWait(1000);
         QCOMPARE(e.status(), e.texts.complete);
         QCOMPARE(browser()->Busy(), false);
+    }
+    if (action == Action::History) {
+        // What is shown is the answer to the last press: no way back to an
+        // earlier document, nor forward again.
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 10000);
+        QVERIFY(waitUntilDrawn(browser()->page()));
+              int(browser()->page()->history()->canGoBack()));
+              // Through the X server, as the mouse gives them.
+              const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
+              runTool(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+              for (const char *button : {"8", "9", "8"}) {
+                  runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
+                  QTest::qWait(300);
+              }
+              QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
+              QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
+              QCOMPARE(e.status(), e.texts.complete);
     }
     if (action == Action::FetchAgain) {
         // What the page leaves is left once it says so; the next fetch of the
