@@ -545,18 +545,17 @@ void TestFaults::scenario()
         QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 10000);
         QVERIFY(waitUntilDrawn(browser()->page()));
-              int(browser()->page()->history()->canGoBack()));
-              // Through the X server, as the mouse gives them.
-              const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
-              runTool(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-              for (const char *button : {"8", "9", "8"}) {
-                  runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
-                  QTest::qWait(300);
-              }
-              QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
-              QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
-              QCOMPARE(e.status(), e.texts.complete);
+        // Through the X server, as the mouse gives them.
+        const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+        for (const char *button : {"8", "9", "8"}) {
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
+            QTest::qWait(300);
+        }
+        QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
+        QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
+        QCOMPARE(e.status(), e.texts.complete);
     }
     if (action == Action::FetchAgain) {
         // What the page leaves is left once it says so; the next fetch of the
