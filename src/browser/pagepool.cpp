@@ -83,7 +83,10 @@ void PagePool::replaceShown(UntrustedPage *page)
     QWebEngineView *previous = viewOf(shown_);
     const QWidget *focused = host_.window()->focusWidget();
     const bool hadFocus = focused && (focused == previous || previous->isAncestorOf(focused));
-    leaving_.append(std::exchange(shown_, page));
+    // One page left waits for a quiet moment to be ended; fetches in quick
+    // succession would otherwise pile up renderers.
+    endLeaving();
+    leaving_ = std::exchange(shown_, page);
     QWebEngineView *view = viewOf(shown_);
     view->setEnabled(true);
     views_->setCurrentWidget(view);
@@ -94,7 +97,7 @@ void PagePool::replaceShown(UntrustedPage *page)
     // is loading, so that ending it costs the navigation nothing.
     previous->hide();
     previous->setEnabled(false);
-    leaving_.last()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    leaving_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     emit shownReplaced();
 }
 
@@ -122,10 +125,15 @@ void PagePool::noteRendererGone(const UntrustedPage *page)
         end(std::exchange(spare_, nullptr));
 }
 
+void PagePool::endLeaving()
+{
+    if (leaving_)
+        end(std::exchange(leaving_, nullptr));
+}
+
 void PagePool::settle()
 {
-    for (UntrustedPage *page : std::exchange(leaving_, {}))
-        end(page);
+    endLeaving();
     if (!spare_) {
         // Started now, its renderer is ready when the next fetch comes.
         spare_ = newPage();

@@ -2,7 +2,6 @@
 
 #include "browser/pageview.h"
 
-#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -17,7 +16,7 @@ class UntrustedPage;
 
 // The pages of one browser: the one shown, the one a navigation loads in
 // until its document arrives, a spare made ahead for the next navigation,
-// and those no longer shown, ended once nothing loads. Each page has a view
+// and the one shown before, ended once nothing loads. Each page has a view
 // of its own, so that a page loads at its real size and draws while the one
 // before is still shown above it; the spare's is shown beneath from the
 // start, as the engine sends nothing for a view not yet shown.
@@ -46,7 +45,6 @@ public:
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
     void noteRendererGone(const UntrustedPage *page);
-    bool hasLeaving() const { return !leaving_.isEmpty(); }
     // Ends the pages left and readies the spare; for when nothing loads, so
     // that what it costs falls outside every navigation.
     void settle();
@@ -57,6 +55,7 @@ signals:
 
 private:
     UntrustedPage *newPage();
+    void endLeaving();
     void end(UntrustedPage *page);
 
     QWidget &host_;
@@ -68,7 +67,8 @@ private:
     UntrustedPage *spare_ = nullptr;
     // The spare's own empty document has loaded: no news of it can come later.
     bool spareReady_ = false;
-    QList<UntrustedPage *> leaving_;
+    // The page shown before, until it is ended.
+    UntrustedPage *leaving_ = nullptr;
 };
 
 } // namespace browser
