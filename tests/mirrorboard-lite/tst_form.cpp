@@ -479,9 +479,9 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
         QTest::mouseRelease(pressed, Qt::LeftButton, {}, how == "off" ? QPoint(-20, -20) : centre);
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("up"), 5000);
     if (sends)
-        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     else
-        QTest::qWait(500);
+        nothingMoreHappens();
 
     const QString log = painted.entries.join(" | ");
     const qsizetype release = painted.entries.indexOf("release");
@@ -502,11 +502,11 @@ void TestLiteForm::guardMovesWhenTheDocumentArrives()
     if (QTest::currentTestFailed())
         return;
     // A page just shown takes clicks once the engine has drawn it.
-    QTest::qWait(1000);
+    QVERIFY(waitUntilDrawn(browser()->page()));
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), 5000);
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), timeouts::reaction);
+    nothingMoreHappens();
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(browser()->Busy(), true);
 }

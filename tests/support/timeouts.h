@@ -30,6 +30,9 @@ constexpr int quiet = 300;
 // The same after input to a page: what a click sets off in the page (a
 // navigation, a window, a picker, a hand-over) comes from its renderer.
 constexpr int quietAfterPageInput = 1000;
+// The same for a built program driven from outside: what a click sets off
+// passes the X server, and the opener is a process of its own.
+constexpr int quietOfProgram = 500;
 
 } // namespace timeouts
 
