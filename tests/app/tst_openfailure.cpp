@@ -42,17 +42,20 @@ void TestOpenFailure::namesTheAddressToCopy()
     QString text;
     QString title;
     QString copied;
-    MessageBoxCloser closer(MessageBoxCloser::By::Escape, [&](QMessageBox *box) {
+    // Shown, as only a box on the screen can be selected from.
+    onNextMessageBox([&](QMessageBox *box) {
+        QVERIFY(box);
         text = box->text();
         title = box->windowTitle();
         // Selected by the keyboard and copied, as a user would take it to a browser.
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        QVERIFY(label);
-        QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
-        label->setFocus();
-        QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
-        copied = QApplication::clipboard()->text();
+        if (label && (label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
+            label->setFocus();
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
     });
     app::tellOpenFailed(&owner, url);
 

@@ -11,6 +11,7 @@
 #include "tests/support/pagescript.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QApplication>
@@ -142,34 +143,46 @@ qint64 residentKiB()
 }
 
 // The engine's renderer processes below this one that are still alive: the
-// engine forks them from a zygote process of its own, whose command line they keep.
+// engine forks them from a zygote process of its own, whose command line they
+// keep. With the sandbox on, the zygote first starts a new process namespace,
+// of which it stays the first process and forks the zygote proper: what the
+// first process of a namespace forks is no renderer.
 int liveRenderers()
 {
     struct Process
     {
-        qint64 parent;
-        bool alive;
-        bool zygote;
+        qint64 parent = 0;
+        bool alive = false;
+        bool zygote = false;
+        bool namespaceInit = false;
     };
     QHash<qint64, Process> processes;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly) ||
+            !status.open(QIODevice::ReadOnly))
             continue;
         // "pid (name) state ppid ...", where the name may hold spaces.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> afterName = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        processes.insert(pid.toLongLong(), {afterName.value(1).toLongLong(), afterName.value(0) != "Z",
-                                            cmdline.readAll().contains("--type=zygote")});
+        Process process{afterName.value(1).toLongLong(), afterName.value(0) != "Z",
+                        cmdline.readAll().contains("--type=zygote"), false};
+        // "NSpid: <outermost> ... <innermost>", one id per process namespace.
+        for (const QByteArray &field : status.readAll().split('\n')) {
+            if (field.startsWith("NSpid:"))
+                process.namespaceInit = field.simplified().split(' ').last() == "1";
+        }
+        processes.insert(pid.toLongLong(), process);
     }
     const qint64 self = QCoreApplication::applicationPid();
     int live = 0;
     for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
-        // A renderer is what a zygote forked.
-        if (!it->alive || !processes.value(it->parent, {0, false, false}).zygote)
+        const Process parent = processes.value(it->parent);
+        if (!it->alive || !parent.zygote || parent.namespaceInit)
             continue;
-        for (qint64 above = it->parent; above > 1; above = processes.value(above, {0, false, false}).parent) {
+        for (qint64 above = it->parent; above > 1; above = processes.value(above).parent) {
             if (above == self) {
                 ++live;
                 break;
@@ -470,6 +483,14 @@ void TestFaults::scenario()
     auto browser = [&] { return e.form->findChild<browser::WebBrowser *>("WebBrowser1"); };
     // Short limits keep the table quick; they are the ones the results below are measured against.
     constexpr auto limit = 4s;
+    // How long a flood runs before the fetch after it, and how long the pages
+    // ended take to be deleted once nothing loads, before memory is read.
+    constexpr int floodLasts = 3000;
+    constexpr int memorySettles = 1000;
+    // How long a user looks at a page just shown before clicking it.
+    constexpr int userLooks = 1000;
+    // A second request of one press would come about a second after the first.
+    constexpr int secondRequestWouldCome = 1200;
     auto shortenLimits = [&] {
         browser()->setNavigationTimeout(limit);
         browser()->setPartsTimeout(limit);
@@ -482,9 +503,11 @@ void TestFaults::scenario()
     qint64 memoryAfterNormalFetch = 0;
     for (int fetch = 1; flood && fetch <= 2; ++fetch) {
         QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
-        QTest::qWait(fetch == 2 ? 1000 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, timeouts::request);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+    }
+    if (flood) {
+        QTest::qWait(memorySettles);
         memoryAfterNormalFetch = residentKiB();
     }
 
@@ -511,9 +534,9 @@ void TestFaults::scenario()
         }
 
         if (action == Action::Close) {
-            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, timeouts::request);
             e.form.reset();
-            QTest::qWait(300);
+            QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
             e = edition(settings, desktop);
             shortenLimits();
             showUntilStartPageComplete(*e.form, e.texts);
@@ -525,34 +548,33 @@ void TestFaults::scenario()
             for (QObject *child : e.form->findChildren<QWidget *>())
                 child->installEventFilter(&input);
             QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
-            QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, timeouts::reaction);
 
             const QString expected = succeeds ? e.texts.complete : e.texts.failed;
-            QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, timeouts::faultyLoad);
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::faultyLoad);
             QVERIFY(e.resting());
         }
     }
     if (action == Action::Lingers) {
         // A page's later refused navigation does not change what its fetch came to.
-        QTest::qWait(1000);
+        nothingMoreHappens(timeouts::quietAfterPageInput);
         QCOMPARE(e.status(), e.texts.complete);
         QCOMPARE(browser()->Busy(), false);
     }
     if (action == Action::History) {
         // What is shown is the answer to the last press: no way back to an
         // earlier document, nor forward again.
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), timeouts::load);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
         QVERIFY(waitUntilDrawn(browser()->page()));
         // Through the X server, as the mouse gives them.
         const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-        for (const char *button : {"8", "9", "8"}) {
+        for (const char *button : {"8", "9", "8"})
             runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
-            QTest::qWait(300);
-        }
+        nothingMoreHappens(timeouts::quietAfterPageInput);
         QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
         QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
         QCOMPARE(e.status(), e.texts.complete);
@@ -560,29 +582,34 @@ void TestFaults::scenario()
     if (action == Action::FetchAgain) {
         // What the page leaves is left once it says so; the next fetch of the
         // same channel meets none of it, so its page finds what the first found.
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title().left(4), QStringLiteral("left"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title().left(4), QStringLiteral("left"),
+                                  timeouts::script);
         const QString firstFound = browser()->page()->title();
         QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 2, timeouts::request);
+        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
         const RecordedRequest again = host2.requestsFor("/redir.php").last();
         QCOMPARE(again.values("Cookie"), QList<QByteArray>());
         QCOMPARE(again.values("Authorization"), QList<QByteArray>());
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), firstFound, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), firstFound, timeouts::script);
     }
     if (action == Action::ClickPage) {
-        // A page just shown takes clicks once the engine has drawn it; a user is never faster.
-        QTest::qWait(1000);
-        QWidget *surface = pageSurface(browser()->page());
-        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(60, 60));
+        // A page just shown drops clicks for a while after it is drawn (a colour
+        // picker's for up to a second, though it feels the pointer before);
+        // a user is never faster.
+        QVERIFY(waitUntilDrawn(browser()->page()));
+        QTest::qWait(userLooks);
+        QTest::mouseClick(pageSurface(browser()->page()), Qt::LeftButton, {}, QPoint(60, 60));
         // A flood's page is gone with its click.
         if (!flood)
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("clicked"), 5000);
-        QTest::qWait(1000);
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("clicked"),
+                                      timeouts::reaction);
+        // Pickers, a question before leaving, downloads: whatever the click sets off.
+        nothingMoreHappens(timeouts::quietAfterPageInput);
     }
     if (flood)
-        QTest::qWait(3000);
+        QTest::qWait(floodLasts);
     qInfo("longest stall of the event loop: %lld ms", longestStall);
 
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -601,15 +628,15 @@ void TestFaults::scenario()
     QElapsedTimer sincePress;
     sincePress.start();
     QTest::mouseClick(e.fetchControls[2], Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
     QVERIFY(e.resting());
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
     QCOMPARE(browser()->page()->url().port(), int(host3.port()));
     // One press is one request, whatever the page before it did; and a page's
     // own navigations once its document came are a handful at most.
-    QTest::qWait(1200);
+    nothingMoreHappens(secondRequestWouldCome);
     QCOMPARE(host3.requestsFor("/redir.php").size(), before + 1);
     if (action != Action::Clicks && reply.status / 100 != 3)
         QCOMPARE_LE(host2.requestsFor("/redir.php").size(),
@@ -617,8 +644,7 @@ void TestFaults::scenario()
                         (action == Action::FetchAgain));
 
     if (flood) {
-        // Pages ended are deleted once nothing loads.
-        QTest::qWait(1000);
+        QTest::qWait(memorySettles);
         const qint64 memoryAfter = residentKiB();
         qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
               memoryAfterNormalFetch, memoryAfter);
@@ -629,7 +655,7 @@ void TestFaults::scenario()
     // Closing ends every renderer, whatever its page was doing.
     QCOMPARE_GT(liveRenderers(), 0);
     e.form.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
 }
 
 // The test's HOME is an empty folder of its own, to see that nothing is left in it.

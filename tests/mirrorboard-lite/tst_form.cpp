@@ -3,6 +3,7 @@
 #include "browser/enginestart.h"
 #include "browser/webbrowser.h"
 #include "shell/desktop.h"
+#include "widgets/msgbox.h"
 
 #include "tests/support/editionstatus.h"
 #include "tests/support/enginestart.h"
@@ -11,8 +12,10 @@
 #include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -480,9 +483,9 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
         QTest::mouseRelease(pressed, Qt::LeftButton, {}, how == "off" ? QPoint(-20, -20) : centre);
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("up"), 5000);
     if (sends)
-        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     else
-        QTest::qWait(500);
+        nothingMoreHappens();
 
     const QString log = painted.entries.join(" | ");
     const qsizetype release = painted.entries.indexOf("release");
@@ -503,11 +506,11 @@ void TestLiteForm::guardMovesWhenTheDocumentArrives()
     if (QTest::currentTestFailed())
         return;
     // A page just shown takes clicks once the engine has drawn it.
-    QTest::qWait(1000);
+    QVERIFY(waitUntilDrawn(browser()->page()));
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), 5000);
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), timeouts::reaction);
+    nothingMoreHappens();
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(browser()->Busy(), true);
 }
@@ -588,11 +591,13 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
     QCOMPARE(QApplication::focusWidget(), target);
 
     if (viaAboutBox) {
+        // The box itself, on the screen, takes the activation.
         bool shown = false;
-        MessageBoxCloser closer(MessageBoxCloser::By::Ok, [&](QMessageBox *box) {
+        onNextMessageBox([&](QMessageBox *box) {
+            if (!box)
+                return;
             shown = QTest::qWaitForWindowActive(box);
-            if (!shown)
-                qWarning("the about box did not become active");
+            box->button(QMessageBox::Ok)->click();
         });
         QTest::mouseClick(form->findChild<QLabel *>("Label1"), Qt::LeftButton);
         QVERIFY(shown);
@@ -655,17 +660,12 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
 {
     QFETCH(Qt::MouseButton, mouseButton);
     QFETCH(bool, opens);
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    QMessageBox::StandardButtons offered;
+    QList<widgets::MessageBoxContent> seen;
     QString statusBehindBox;
-    MessageBoxCloser closer(MessageBoxCloser::By::Ok, [&](QMessageBox *box) {
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        offered = box->standardButtons();
-        if (!QTest::qWaitFor([&] { return status() == complete; }, 20000))
+    widgets::setNextMessageBoxAnswer(QMessageBox::Ok, [&](const widgets::MessageBoxContent &box) {
+        seen.append(box);
+        // As the box's own modal loop would: the load goes on behind it.
+        if (!waitFor([&] { return status() == complete; }, timeouts::load))
             qWarning("the status line did not reach the complete text behind the box");
         statusBehindBox = status();
     });
@@ -674,17 +674,21 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
     press("CommandGet");
     QTest::mouseClick(statusLine, mouseButton);
     if (!opens) {
-        // A box would have been open and closed by now.
-        QCOMPARE(text, QString());
-        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+        QCOMPARE(seen.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
         QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+        widgets::clearNextMessageBoxAnswer();
         return;
     }
-    QCOMPARE(text, QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
-                                  "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
-    QCOMPARE(title, QStringLiteral("Lumora最新地址发布器 Lite"));
-    QCOMPARE(icon, QMessageBox::NoIcon);
-    QCOMPARE(offered, QMessageBox::Ok);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].owner, form.get());
+    QCOMPARE(seen[0].text,
+             QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
+                            "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
+    QCOMPARE(seen[0].title, QStringLiteral("Lumora最新地址发布器 Lite"));
+    QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(seen[0].buttons, QMessageBox::Ok);
+    QCOMPARE(seen[0].modality, Qt::ApplicationModal);
     QCOMPARE(statusBehindBox, complete);
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
     QCOMPARE(status(), complete);

@@ -11,6 +11,7 @@
 #include "tests/support/paintlog.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/timeouts.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -349,8 +350,8 @@ void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
     const QWidget *child = form->childAt(centre);
     QCOMPARE(child ? child->objectName() : QStringLiteral("surface"), QStringLiteral("surface"));
     QTest::mouseClick(form.get(), Qt::RightButton, {}, centre);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
+    nothingMoreHappens();
 
     const QString log = painted.entries.join(" | ");
     QVERIFY2(painted.entries.indexOf("request sent") > painted.entries.indexOf("second press"),
@@ -372,7 +373,7 @@ void TestFullForm::hiddenButtonsSendNothing()
     VbLabel *hidden = form->findChild<VbLabel *>(name);
     QVERIFY(!form->rect().intersects(hidden->geometry()));
     QTest::mouseClick(hidden, Qt::LeftButton);
-    QTest::qWait(500);
+    nothingMoreHappens();
     QCOMPARE(title(), complete);
     verifyResting();
     for (const auto &server : servers)
@@ -386,7 +387,7 @@ void TestFullForm::fetchedPageRefusesContextMenu()
     QCOMPARE(browser()->page()->title(), "latest");
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
-    QTest::qWait(1000);
+    nothingMoreHappens(timeouts::quietAfterPageInput);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 

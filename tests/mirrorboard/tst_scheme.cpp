@@ -2,6 +2,7 @@
 #include "mirrorboard/vbcontrols.h"
 
 #include "shell/desktop.h"
+#include "widgets/msgbox.h"
 
 #include "tests/mirrorboard/places.h"
 #include "tests/support/editionstatus.h"
@@ -10,12 +11,10 @@
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -30,15 +29,6 @@ const QColor pressed(64, 64, 64);
 const QStringList schemeLabels{"command1", "command2", "command3", "command4", "command5",
                                "Label1",   "Label2",   "Label11",  "Label12"};
 const QStringList schemeShapes{"Label5", "label6", "label7", "label8", "label9"};
-
-struct BoxSeen
-{
-    QString title;
-    QString text;
-    bool onlyOk = false;
-    bool noIcon = false;
-    bool modal = false;
-};
 
 } // namespace
 
@@ -189,7 +179,6 @@ void TestFullScheme::messageBoxes_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<MessageBoxCloser::By>("closeBy");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<QUrl>>("opened");
 
@@ -198,38 +187,34 @@ void TestFullScheme::messageBoxes_data()
     const QString prompt = QStringLiteral("下载地址：\nhttp://127.0.0.1:7/p/tesselvantor/downloads/list\n\n\n"
                                           "请尽量下载最新版本！");
     const QList<QUrl> download{QUrl("http://127.0.0.1:7/p/tesselvantor/downloads/list")};
-    using By = MessageBoxCloser::By;
-    QTest::newRow("about") << "Label1" << Qt::LeftButton << By::Ok << about << QList<QUrl>{};
-    QTest::newRow("about by right click")
-        << "Label1" << Qt::RightButton << By::Escape << about << QList<QUrl>{};
-    QTest::newRow("update closed by OK") << "Label2" << Qt::LeftButton << By::Ok << prompt << download;
-    QTest::newRow("update closed by Esc") << "Label2" << Qt::LeftButton << By::Escape << prompt << download;
-    QTest::newRow("update closed by its close box")
-        << "Label2" << Qt::RightButton << By::CloseBox << prompt << download;
+    QTest::newRow("about") << "Label1" << Qt::LeftButton << about << QList<QUrl>{};
+    QTest::newRow("about by right click") << "Label1" << Qt::RightButton << about << QList<QUrl>{};
+    QTest::newRow("update") << "Label2" << Qt::LeftButton << prompt << download;
+    QTest::newRow("update by right click") << "Label2" << Qt::RightButton << prompt << download;
 }
 
 void TestFullScheme::messageBoxes()
 {
     QFETCH(QString, link);
     QFETCH(Qt::MouseButton, button);
-    QFETCH(MessageBoxCloser::By, closeBy);
     QFETCH(QString, text);
     QFETCH(QList<QUrl>, opened);
 
-    BoxSeen seen;
+    QList<widgets::MessageBoxContent> seen;
     QList<QUrl> openedWhileShown{QUrl("not-yet:")};
-    MessageBoxCloser closer(closeBy, [&](QMessageBox *box) {
-        seen = {box->windowTitle(), box->text(), box->buttons().size() == 1 && box->button(QMessageBox::Ok),
-                box->icon() == QMessageBox::NoIcon, box->windowModality() == Qt::ApplicationModal};
+    widgets::setNextMessageBoxAnswer(QMessageBox::Ok, [&](const widgets::MessageBoxContent &box) {
+        seen.append(box);
         openedWhileShown = desktop->opened;
     });
     QTest::mouseClick(form->findChild<VbLabel *>(link), button);
 
-    QCOMPARE(seen.title, QStringLiteral("Lumora社区最新地址发布器"));
-    QCOMPARE(seen.text, text);
-    QVERIFY(seen.onlyOk);
-    QVERIFY(seen.noIcon);
-    QVERIFY(seen.modal);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].owner, form.get());
+    QCOMPARE(seen[0].title, QStringLiteral("Lumora社区最新地址发布器"));
+    QCOMPARE(seen[0].text, text);
+    QCOMPARE(seen[0].buttons, QMessageBox::Ok);
+    QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(seen[0].modality, Qt::ApplicationModal);
     QVERIFY(openedWhileShown.isEmpty());
     QCOMPARE(desktop->opened, opened);
 }

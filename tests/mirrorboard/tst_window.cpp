@@ -9,6 +9,7 @@
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QApplication>
@@ -29,10 +30,13 @@ QString windowProperty(WId window, const char *name)
     return windowProperty(QString::number(window), QLatin1String(name));
 }
 
+// A hand's pace: the window manager follows a drag motion by motion.
+constexpr int pointerPace = 150;
+
 void xdotool(const QStringList &arguments)
 {
     runTool("xdotool", arguments);
-    QTest::qWait(150);
+    QTest::qWait(pointerPace);
 }
 
 // Counts the times the window is hidden or shown again.
@@ -109,7 +113,8 @@ void TestFullWindow::showForm()
     showUntilStartPageComplete(*form, fullStatus);
     if (QTest::currentTestFailed())
         return;
-    QTest::qWait(300);
+    // Managed: a window the window manager still places may be placed again.
+    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Normal"));
 }
 
 void TestFullWindow::shapedBeforeFirstMapped()
@@ -174,10 +179,12 @@ void TestFullWindow::cornersShowWhatLiesBehind()
     if (QTest::currentTestFailed())
         return;
     form->raise();
-    QTest::qWait(300);
     const QRect frame = form->frameGeometry();
-    const QImage shot =
-        form->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    QImage shot;
+    auto grab = [&] {
+        shot = form->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        return shot;
+    };
     // The white window behind shows through the cut corners; the window is black.
     auto anyLit = [&](int x0, int y0) {
         for (int y = y0; y < y0 + 3; ++y)
@@ -186,6 +193,9 @@ void TestFullWindow::cornersShowWhatLiesBehind()
                     return true;
         return false;
     };
+    // Shown once it is on top.
+    QTRY_VERIFY(!grab().isNull() && anyLit(0, 0) && anyLit(frame.width() - 3, frame.height() - 3) &&
+                !anyLit(12, 200));
     QVERIFY(anyLit(0, 0));
     QVERIFY(anyLit(frame.width() - 3, frame.height() - 3));
     QVERIFY(!anyLit(12, 200));
@@ -238,7 +248,6 @@ void TestFullWindow::drag()
               << "0.02";
     xdotool(steps);
     xdotool({"mouseup", b});
-    QTest::qWait(300);
 
     if (moves) {
         // The point pressed stays under the pointer, but for the steps the
@@ -248,6 +257,7 @@ void TestFullWindow::drag()
                                     .arg(form->pos().x() - before.x())
                                     .arg(form->pos().y() - before.y())));
     } else {
+        nothingMoreHappens();
         QCOMPARE(form->pos(), before);
     }
     QVERIFY(form->isVisible());
@@ -331,7 +341,7 @@ void TestFullWindow::keepOnTopTogglesAboveState()
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(check->isChecked(), above);
         QTRY_COMPARE(windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), above);
-        QTest::qWait(200);
+        nothingMoreHappens();
         QCOMPARE(form->geometry(), geometry);
         QCOMPARE(form->winId(), window);
     }

@@ -1,17 +1,12 @@
 #include "tests/support/builtprogram.h"
 
 #include "tests/support/clickpositions.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QTest>
-
-namespace {
-
-constexpr int startTimeout = 20000;
-
-} // namespace
 
 BuiltProgram::BuiltProgram(const QString &binary, const QString &window, Opener opener)
     : binary_(binary), name_(window)
@@ -56,7 +51,7 @@ void BuiltProgram::start()
     process_.start(binary_, {});
     QVERIFY2(process_.waitForStarted(), qPrintable(process_.errorString()));
 
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, timeouts::program);
     window_ = visibleWindows().first();
     runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
     QTRY_COMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), window_);
@@ -100,9 +95,9 @@ QStringList BuiltProgram::filesInHome() const
     return found;
 }
 
-void BuiltProgram::verifyEndsWithStatusZero(std::chrono::milliseconds timeout)
+void BuiltProgram::verifyEndsWithStatusZero()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(process_.state(), QProcess::NotRunning, int(timeout.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(process_.state(), QProcess::NotRunning, timeouts::program);
     QCOMPARE(process_.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process_.exitCode(), 0);
 }

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <memory>
 
 // A built program run as its user would run it, on the test's display, and
@@ -57,7 +56,7 @@ public:
     QStringList filesInHome() const;
 
     // Waits for the program to end and checks that it ended normally with status 0.
-    void verifyEndsWithStatusZero(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void verifyEndsWithStatusZero();
 
 private:
     QString binary_;

@@ -1,5 +1,7 @@
 #include "tests/support/editionstatus.h"
 
+#include "tests/support/timeouts.h"
+
 #include <QLabel>
 #include <QTest>
 
@@ -13,5 +15,5 @@ void showUntilStartPageComplete(QWidget &form, const EditionStatus &status)
 {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE_WITH_TIMEOUT(status.of(form), status.complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(form), status.complete, timeouts::load);
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QTest>
+#include "tests/support/timeouts.h"
+
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <chrono>
 #include <memory>
 
 // Runs a script in the page and waits for its result. An answer that comes
 // after the wait gave up lands in state of its own, not in a later call's.
-inline QVariant evaluate(QWebEnginePage *page, const QString &script,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(10))
+inline QVariant evaluate(QWebEnginePage *page, const QString &script, int timeout = timeouts::script)
 {
     struct Answer
     {
@@ -23,7 +22,7 @@ inline QVariant evaluate(QWebEnginePage *page, const QString &script,
         answer->value = value;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return answer->done; }, int(timeout.count())))
+    if (!waitFor([&] { return answer->done; }, timeout))
         qWarning("script did not answer: %s", qPrintable(script));
     return answer->value;
 }
@@ -35,7 +34,7 @@ inline bool waitUntilDrawn(QWebEnginePage *page)
     const QString drawn = QStringLiteral("window.mirrorboardTestDrawn === true");
     evaluate(page, QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
                                   "window.mirrorboardTestDrawn = true))"));
-    return QTest::qWaitFor([&] { return evaluate(page, drawn).toBool(); }, 5000);
+    return waitFor([&] { return evaluate(page, drawn).toBool(); }, timeouts::reaction);
 }
 
 // The widget that takes the pointer and the keys for a page shown in a view.

@@ -1,11 +1,10 @@
 #include "tests/support/testhelpers.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QTcpServer>
-#include <QTest>
+#include <QTimer>
 
 QString refusingHost()
 {
@@ -16,21 +15,10 @@ QString refusingHost()
     return QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
-MessageBoxCloser::MessageBoxCloser(By by, std::function<void(QMessageBox *)> inspect)
+void onNextMessageBox(std::function<void(QMessageBox *)> act)
 {
-    poll_.setInterval(20);
-    connect(&poll_, &QTimer::timeout, this, [this, by, inspect = std::move(inspect)] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll_.stop();
-        inspect(box);
-        if (by == By::Ok)
-            box->button(QMessageBox::Ok)->click();
-        else if (by == By::Escape)
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->close();
+    // A box's modal loop handles this first, right after the box is shown.
+    QTimer::singleShot(0, qApp, [act = std::move(act)] {
+        act(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
     });
-    poll_.start();
 }

@@ -3,11 +3,9 @@
 #include "shell/desktop.h"
 
 #include <QList>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -25,16 +23,8 @@ public:
 // A loopback host:port nobody listens on, so that connecting to it is refused.
 QString refusingHost();
 
-// Waits in the background for the next modal message box, lets the test look
-// at it, then closes it the way the user would.
-class MessageBoxCloser final : public QObject
-{
-public:
-    enum class By { Ok, Escape, CloseBox };
-
-    MessageBoxCloser(By by, std::function<void(QMessageBox *)> inspect);
-
-private:
-    QTimer poll_;
-};
-Q_DECLARE_METATYPE(MessageBoxCloser::By)
+// Runs `act` once on the message box that is about to be shown, from inside
+// its modal loop, with nullptr if none is shown by then. For tests of the
+// box itself, which must see it on the screen; the others answer it unshown
+// (widgets::setNextMessageBoxAnswer).
+void onNextMessageBox(std::function<void(QMessageBox *)> act);

@@ -1,4 +1,5 @@
 #include "tests/support/loopbackserver.h"
+#include "tests/support/timeouts.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -35,7 +36,7 @@ void TestLoopbackServer::urlReachesTheRoute()
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server.url(path)))));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), timeouts::request);
 
     QCOMPARE(reply->readAll(), QByteArray("<p>latest</p>"));
     QCOMPARE(server.requests().size(), 1);

@@ -4,8 +4,6 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-using namespace std::chrono_literals;
-
 class TestPageScript : public QObject
 {
     Q_OBJECT
@@ -22,8 +20,7 @@ void TestPageScript::lateAnswerIsNotTakenForTheNextOne()
     // quick one is waited for.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^script did not answer: "));
     const QVariant gaveUp = evaluate(
-        &page, "(() => { const end = Date.now() + 1000; while (Date.now() < end); return 'slow'; })()",
-        100ms);
+        &page, "(() => { const end = Date.now() + 1000; while (Date.now() < end); return 'slow'; })()", 100);
     QCOMPARE(gaveUp, QVariant());
     QCOMPARE(evaluate(&page, "'quick'").toString(), QStringLiteral("quick"));
 }

@@ -3,6 +3,7 @@
 
 #include "config/settings.h"
 #include "tests/support/builtprogram.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QRegularExpression>
@@ -175,7 +176,7 @@ void TestUpdateProgram::buttonsOpenTheirAddresses()
         return;
     QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), opened, startTimeout);
     // Nothing more follows, and the window stays.
-    QTest::qWait(300);
+    nothingMoreHappens(timeouts::quietOfProgram);
     QCOMPARE(update_->openerCalls(), opened);
     QCOMPARE(update_->visibleWindows(), QStringList{window_});
     QCOMPARE(update_->state(), QProcess::Running);

@@ -1,0 +1,109 @@
+#include "browser/webbrowser.h"
+
+#include "tests/browser/browserfixture.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/timeouts.h"
+
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+using browser::WebBrowser;
+
+namespace {
+
+// What happens to the page shown before the next navigation.
+enum class Before {
+    Nothing,
+    Click, // the user clicks the page
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+// Which renderer a navigation runs in, and a renderer that goes away.
+class TestRenderers : public BrowserFixture
+{
+    Q_OBJECT
+private slots:
+    void rendererKilledEndsTheNavigation();
+    void nextNavigationsRenderer_data();
+    void nextNavigationsRenderer();
+};
+
+void TestRenderers::rendererKilledEndsTheNavigation()
+{
+    server->route("/p", Reply::page("<html><body><p>addresses</p><img src='/held'></body></html>"));
+    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server->route("/next", Reply::page(plainPage));
+    QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
+    browser->Navigate(server->url(QStringLiteral("/p")));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, timeouts::load);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, timeouts::reaction);
+    QCOMPARE(browser->Busy(), true);
+
+    ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, timeouts::reaction);
+    QCOMPARE(completions->first().first().toBool(), false);
+    QCOMPARE(browser->Busy(), false);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), "plain");
+}
+
+void TestRenderers::nextNavigationsRenderer_data()
+{
+    QTest::addColumn<Reply>("first");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<int>("stays");
+
+    const Reply heldPart = Reply::page("<html><body><p>first</p><img src='/held'></body></html>");
+    // It tells by its title that a click reached it.
+    const Reply ends = Reply::page("<html style='height:100%'><body style='height:100%' "
+                                   "onclick=\"document.title = 'clicked'\">first</body></html>");
+    QTest::newRow("a page that ended by itself") << ends << Before::Nothing << 0;
+    QTest::newRow("a page the user clicked") << ends << Before::Click << 0;
+    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing << 0;
+    // Left once its loop has begun, 200 ms after it loaded.
+    QTest::newRow("a page that stops answering after it loaded")
+        << Reply::page("<script>onload = () => setTimeout(() => { while (true) {} }, 200);</script>first")
+        << Before::Nothing << 500;
+    QTest::newRow("a page that stops answering as it is left")
+        << Reply::page("<script>addEventListener('pagehide', () => { while (true) {} });</script>first")
+        << Before::Nothing << 0;
+}
+
+void TestRenderers::nextNavigationsRenderer()
+{
+    QFETCH(Reply, first);
+    QFETCH(Before, before);
+    QFETCH(int, stays);
+    server->route("/first", first);
+    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server->route("/next", Reply::page(plainPage));
+    browser->setPartsTimeout(1500ms);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/first"))));
+    if (before == Before::Click) {
+        QVERIFY(waitUntilDrawn(browser->page()));
+        QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
+    }
+    // The time the user looks at the page, where its own script needs it.
+    QTest::qWait(stays);
+    const qint64 firstRenderer = browser->page()->renderProcessPid();
+
+    // Well before the answer limit, whatever the first page still runs.
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), "plain");
+    // Every navigation has a page and renderer of its own.
+    QCOMPARE_NE(browser->page()->renderProcessPid(), firstRenderer);
+}
+
+QTEST_MAIN(TestRenderers)
+#include "tst_renderers.moc"

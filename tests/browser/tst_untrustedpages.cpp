@@ -1,0 +1,133 @@
+#include "browser/webbrowser.h"
+#include "common/contextmenuguard.h"
+
+#include "tests/browser/browserfixture.h"
+#include "tests/support/pagescript.h"
+#include "tests/support/timeouts.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWebEnginePage>
+
+// What an untrusted page may not do: dialogs, windows, hand-overs to the
+// desktop, a context menu where the document refuses it.
+class TestUntrustedPages : public BrowserFixture
+{
+    Q_OBJECT
+private slots:
+    void pageDialogsStaySilent();
+    void linkClickOpensInDefaultBrowser();
+    void scriptWindowsAreDropped();
+    void otherSchemesAreNotHandedOver_data();
+    void otherSchemesAreNotHandedOver();
+    void contextMenuRefusedOnlyOnGuardedDocument();
+
+private:
+    bool contextMenuOpensAt(const QPoint &point);
+};
+
+bool TestUntrustedPages::contextMenuOpensAt(const QPoint &point)
+{
+    if (!waitUntilDrawn(browser->page()))
+        return false;
+    QTest::mouseClick(pageSurface(), Qt::RightButton, {}, point);
+    // Where the menu is refused, this waits out the time it would take to come.
+    const bool opened =
+        waitFor([] { return QApplication::activePopupWidget() != nullptr; }, timeouts::quietAfterPageInput);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    return opened;
+}
+
+void TestUntrustedPages::pageDialogsStaySilent()
+{
+    server->route("/p", Reply::page("<html><body><script>"
+                                    "for (let i = 0; i < 50; ++i) { alert(i); confirm('c'); prompt('p'); }"
+                                    "print();"
+                                    "document.title = 'survived';"
+                                    "</script></body></html>"));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("survived"), timeouts::script);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+}
+
+void TestUntrustedPages::linkClickOpensInDefaultBrowser()
+{
+    const QByteArray target = "http://127.0.0.1:9/elsewhere?x=1";
+    server->route("/p", Reply::page("<html><body style='margin:0'><a id='l' href='" + target +
+                                    "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
+                                    "</body></html>"));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser->page()));
+    QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->opened.size(), 1, timeouts::reaction);
+    nothingMoreHappens();
+    QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString::fromLatin1(target))});
+    QCOMPARE(browser->page()->url().path(), "/p");
+}
+
+void TestUntrustedPages::scriptWindowsAreDropped()
+{
+    server->route("/p",
+                  Reply::page("<html><body><script>"
+                              "for (let i = 0; i < 20; ++i) window.open('http://127.0.0.1:9/popup' + i);"
+                              "setTimeout(() => { window.open('http://127.0.0.1:9/late'); "
+                              "document.title = 'done'; }, 100);"
+                              "</script></body></html>"));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), timeouts::script);
+    nothingMoreHappens();
+    QVERIFY(desktop->opened.isEmpty());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+}
+
+void TestUntrustedPages::otherSchemesAreNotHandedOver_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    // Each page tells by its title that the click reached it.
+    const QByteArray head = "<html><head><script>addEventListener('click', () => document.title = "
+                            "'clicked', true);</script></head>";
+    const QByteArray link =
+        "<a href='mirrorboard-test://run' style='display:block;width:400px;height:300px'>x</a>";
+    QTest::newRow("link clicked") << head + "<body style='margin:0'>" + link + "</body></html>";
+    QTest::newRow("new-window link clicked") << head + "<body style='margin:0'>" +
+                                                    QByteArray(link).replace("<a ", "<a target=_blank ") +
+                                                    "</body></html>";
+    QTest::newRow("script navigation") << head + "<body onclick=\"location.href='mirrorboard-test://run'\" "
+                                                 "style='margin:0;width:400px;height:300px'>x</body></html>";
+}
+
+void TestUntrustedPages::otherSchemesAreNotHandedOver()
+{
+    QFETCH(QByteArray, page);
+    server->route("/p", Reply::page(page));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser->page()));
+    QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+    QVERIFY(handedOver.isEmpty());
+    QVERIFY(desktop->opened.isEmpty());
+}
+
+void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
+{
+    server->route("/a", Reply::page(plainPage));
+    server->route("/b", Reply::page(plainPage));
+    common::ContextMenuGuard guard;
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
+    guard = browser->Document();
+    QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
+    QVERIFY(browser->Document() != guard.document());
+    QVERIFY(contextMenuOpensAt(QPoint(50, 50)));
+
+    guard = browser->Document();
+    QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
+}
+
+QTEST_MAIN(TestUntrustedPages)
+#include "tst_untrustedpages.moc"

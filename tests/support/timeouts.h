@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+// How long the tests wait, by what they wait for. Every wait is for a
+// condition and ends as soon as it holds; these are the limits past which
+// it counts as not coming, generous so that a busy machine does not fail a
+// sound program. In milliseconds, as QTRY_*_WITH_TIMEOUT take them.
+namespace timeouts {
+
+// What follows at once from an event of ours: a paint, a popup, a key that
+// reaches a widget, a property the window manager sets, a renderer that ends.
+constexpr int reaction = 5000;
+// A page's script answers, or does what it was loaded to do.
+constexpr int script = 10000;
+// A request of a click or a navigation reaches the loopback server, the
+// engine's start included.
+constexpr int request = 15000;
+// A navigation or a start page ends, the engine's start included.
+constexpr int load = 20000;
+// A navigation against a faulty server ends, its shortened limits included.
+constexpr int faultyLoad = 30000;
+// A built program shows its window, or ends once told to.
+constexpr int program = 20000;
+
+// What an event may still set off after the test saw it handled: news from
+// the engine's processes, a request of a page's own, a window, a hand-over to
+// the desktop. A test that must show that nothing more happens waits this long.
+constexpr int quiet = 300;
+// The same after input to a page: what a click sets off in the page (a
+// navigation, a window, a picker, a hand-over) comes from its renderer.
+constexpr int quietAfterPageInput = 1000;
+// The same for a built program driven from outside: what a click sets off
+// passes the X server, and the opener is a process of its own.
+constexpr int quietOfProgram = 500;
+
+} // namespace timeouts
+
+// Runs the event loop until `done` holds or `timeout` ms have passed; says
+// whether it holds. Events are handled as they come: QTest::qWaitFor handles
+// one batch per 10 ms sleep, which starves the web engine, whose work on
+// this thread is many small events.
+bool waitFor(const std::function<bool()> &done, int timeout);
+
+// Shows an absence: runs the event loop for `ms`, so that whatever a fault
+// would still set off arrives before the test looks. Each call costs its full
+// time, so it is only for what no event can tell; the test program prints
+// the calls and their time as it ends.
+void nothingMoreHappens(int ms = timeouts::quiet);
