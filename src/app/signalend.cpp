@@ -78,7 +78,7 @@ void SignalEnd::readSignal()
     char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1) {
         if (caught_ == 0)
-            caught_ = byte;
+            caught_ = static_cast<unsigned char>(byte);
     }
     if (caught_ != 0)
         QCoreApplication::exit(128 + caught_);

@@ -54,7 +54,7 @@ const QString lockName = QStringLiteral("in-use");
 // A home without a lock file was made by an older version, which took none,
 // or by a copy killed before it took its lock. It is taken as left behind
 // once it is a day old: an older version may still be running.
-constexpr qint64 unlockedHomeAge = 24 * 60 * 60;
+constexpr qint64 unlockedHomeAge = qint64(24) * 60 * 60;
 
 // An open lock file, so that nobody else can take the home for one left
 // behind: the system lets go of it however the program ends.

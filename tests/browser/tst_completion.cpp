@@ -58,7 +58,7 @@ void TestCompletion::completion_data()
     QTest::newRow("redirect to a custom scheme")
         << Reply::redirect("mirrorboard-test://run") << false << false;
     QTest::newRow("redirect loop") << Reply::redirect("/p") << false << false;
-    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    QByteArray garbage(qsizetype(64) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 256);
     Reply download = Reply::page(QByteArray(4096, 'd'));
@@ -67,7 +67,8 @@ void TestCompletion::completion_data()
         qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
     QTest::newRow("a download") << download << false << false;
     QTest::newRow("garbage bytes as HTML") << Reply::page(garbage) << false << true;
-    QTest::newRow("a 20 MB page") << Reply::page("<html><body>" + QByteArray(20 * 1024 * 1024, 'x') +
+    QTest::newRow("a 20 MB page") << Reply::page("<html><body>" +
+                                                 QByteArray(qsizetype(20) * 1024 * 1024, 'x') +
                                                  "</body></html>")
                                   << false << true;
 }

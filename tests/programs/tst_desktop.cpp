@@ -77,7 +77,7 @@ QList<qint64> stillRunning(const QList<qint64> &pids)
 // A home as a program leaves one, `lock` its lock file or none.
 QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
 {
-    const QString home = tmp.filePath(QStringLiteral("mirrorboard-engine-") + name);
+    QString home = tmp.filePath(QStringLiteral("mirrorboard-engine-") + name);
     QDir().mkpath(home + QStringLiteral("/.pki/nssdb"));
     if (lock) {
         QFile file(home + QStringLiteral("/in-use"));
@@ -88,7 +88,7 @@ QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
 
 void makeOld(const QString &path)
 {
-    const time_t twoDaysAgo = time(nullptr) - 2 * 24 * 3600;
+    const time_t twoDaysAgo = time(nullptr) - time_t(2) * 24 * 3600;
     const utimbuf old{twoDaysAgo, twoDaysAgo};
     utime(QFile::encodeName(path).constData(), &old);
 }
