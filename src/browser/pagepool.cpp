@@ -101,6 +101,12 @@ void PagePool::replaceShown(UntrustedPage *page)
     emit shownReplaced();
 }
 
+void PagePool::takeAwayShown()
+{
+    replaceShown(takeSpare());
+    endLeaving();
+}
+
 void PagePool::dropIncoming()
 {
     if (incoming_)

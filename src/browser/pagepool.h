@@ -41,6 +41,8 @@ public:
     // The incoming page's document has come: it is shown.
     void present(UntrustedPage *page);
     void replaceShown(UntrustedPage *page);
+    // A fresh page takes the place of the one shown, which is ended at once.
+    void takeAwayShown();
     void dropIncoming();
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);

@@ -4,6 +4,7 @@
 #include "browser/dialogrejecter.h"
 #include "browser/downloadguard.h"
 #include "browser/enginestart.h"
+#include "browser/memoryguard.h"
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
@@ -44,6 +45,11 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     , downloads_(new DownloadGuard(this))
     , pool_(new PagePool(
           *this, [this] { return makePage(); }, [this] { return !document_ || document_->oncontextmenu(); }))
+    , memory_(new MemoryGuard(
+          [this] {
+              return QList<QWebEnginePage *>{pool_->shown(), pool_->incoming()};
+          },
+          this))
 {
     connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::RequestSent);
     new DialogRejecter(*this, [this] { return policy_.silent; });
@@ -55,6 +61,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(navigation_, &Navigation::partsLimitReached, this, &WebBrowser::stopLoading);
     connect(arrivals_, &ArrivalWatch::arrived, this, &WebBrowser::onArrival);
     connect(downloads_, &DownloadGuard::flood, this, &WebBrowser::stopFlood);
+    connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endOverLimit);
     connect(pool_, &PagePool::shownReplaced, this, [this] {
         if (!Busy())
             settleSoon();
@@ -94,6 +101,11 @@ void WebBrowser::setNavigationTimeout(std::chrono::milliseconds timeout)
 void WebBrowser::setPartsTimeout(std::chrono::milliseconds timeout)
 {
     navigation_->setPartsLimit(timeout);
+}
+
+void WebBrowser::setRendererMemoryLimit(qint64 bytes)
+{
+    memory_->setLimit(bytes);
 }
 
 UntrustedPage *WebBrowser::makePage()
@@ -268,9 +280,23 @@ void WebBrowser::stopFlood(QWebEnginePage *page)
     if (page != pool_->shown())
         return;
     const bool itsNavigation = Busy() && page == pool_->navigating();
-    pool_->replaceShown(pool_->takeSpare());
+    pool_->takeAwayShown();
     if (itsNavigation)
         abandon();
+}
+
+void WebBrowser::endOverLimit(QWebEnginePage *page)
+{
+    // Before its document came, the fetch has failed; after, it ends as it
+    // stood, on an empty page.
+    if (page == pool_->incoming()) {
+        abandon();
+        return;
+    }
+    const bool itsNavigation = Busy() && page == pool_->navigating();
+    pool_->takeAwayShown();
+    if (itsNavigation)
+        navigation_->loadStopped();
 }
 
 void WebBrowser::abandon()

@@ -23,6 +23,7 @@ namespace browser {
 
 class ArrivalWatch;
 class DownloadGuard;
+class MemoryGuard;
 class PagePool;
 class RequestWatch;
 
@@ -65,6 +66,8 @@ public:
     // Parts of a page still missing this long after its main document arrived
     // are given up on; the page counts as complete.
     void setPartsTimeout(std::chrono::milliseconds timeout);
+    // A page whose renderer holds more memory than this is taken away.
+    void setRendererMemoryLimit(qint64 bytes);
 
     // The page shown.
     QWebEnginePage *page() const;
@@ -93,6 +96,7 @@ private:
     void onRendererGone(UntrustedPage *page);
     void onNavigationEnded(bool succeeded);
     void stopFlood(QWebEnginePage *page);
+    void endOverLimit(QWebEnginePage *page);
     void stopLoading();
     void abandon();
 
@@ -102,6 +106,7 @@ private:
     ArrivalWatch *arrivals_;
     DownloadGuard *downloads_;
     PagePool *pool_;
+    MemoryGuard *memory_;
     QPointer<HtmlDocument> document_;
     // The document is the one shown, not one still to be written.
     bool documentShown_ = false;

@@ -126,6 +126,7 @@ enum class Action {
     FetchAgain, // the second channel is pressed again once its page has left what it leaves
     Lingers,    // the result is looked at again a while after the page loaded
     History,    // the mouse's back and forward buttons over the page, once it moved on by itself
+    OverMemory, // the page's renderer grows past the memory limit once it loaded
 };
 
 // The resident memory of this process, the main process of the program, in KiB.
@@ -363,6 +364,11 @@ QList<Scenario> scenarios()
                               " setInterval(() => kept.push(new ArrayBuffer(256 << 20)), 0); };"
                               "</script>")),
          Action::None, true, false, 3},
+        {"ArrayBuffers of 64 MB filled in a loop",
+         Reply::page(fullPage("<p>bomb</p>",
+                              "<script>onload = () => { const kept = []; setInterval(() =>"
+                              " kept.push(new Uint8Array(64 << 20).fill(1)), 0); };</script>")),
+         Action::OverMemory, true, false, 3},
         {"a DOM that grows without end",
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => setInterval(() => {"
@@ -483,6 +489,7 @@ void TestFaults::scenario()
     auto browser = [&] { return e.form->findChild<browser::WebBrowser *>("WebBrowser1"); };
     // Short limits keep the table quick; they are the ones the results below are measured against.
     constexpr auto limit = 4s;
+    constexpr qint64 memoryLimit = qint64(1) << 30;
     // How long a flood runs before the fetch after it, and how long the pages
     // ended take to be deleted once nothing loads, before memory is read.
     constexpr int floodLasts = 3000;
@@ -494,6 +501,7 @@ void TestFaults::scenario()
     auto shortenLimits = [&] {
         browser()->setNavigationTimeout(limit);
         browser()->setPartsTimeout(limit);
+        browser()->setRendererMemoryLimit(memoryLimit);
     };
     shortenLimits();
     showUntilStartPageComplete(*e.form, e.texts);
@@ -554,6 +562,11 @@ void TestFaults::scenario()
             QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, timeouts::faultyLoad);
             QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::faultyLoad);
             QVERIFY(e.resting());
+        }
+        if (action == Action::OverMemory) {
+            // Taken away for an empty page; what the fetch came to stays.
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().port(), -1, timeouts::script);
+            QCOMPARE(e.status(), e.texts.complete);
         }
     }
     if (action == Action::Lingers) {
