@@ -2,6 +2,8 @@
 
 #include "mirrorboard/vbcontrols.h"
 
+#include "access/described.h"
+#include "access/focusmark.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
@@ -183,7 +185,8 @@ void Form1::createControls()
     Check1->setForegroundRole(QPalette::WindowText);
     Check1->setAutoFillBackground(true);
     Check1->setAttribute(Qt::WA_NoMousePropagation);
-    setTabOrder(WebBrowser1, Check1);
+
+    setUpKeyboard();
 
     connect(command1, &VbLabel::Click, this, &Form1::command1_Click);
     connect(command2, &VbLabel::Click, this, &Form1::Command2_Click);
@@ -205,6 +208,33 @@ void Form1::createControls()
     connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
     connect(Label12, &VbLabel::Click, this, &Form1::Label12_Click);
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+}
+
+void Form1::setUpKeyboard()
+{
+    access::describe(this, QAccessible::Window);
+    // Out of sight and out of the pointer's reach, and so of the keyboard's and
+    // of assistive technology's too.
+    for (QWidget *unseen : std::initializer_list<QWidget *>{command4, command5, label8, label9})
+        unseen->hide();
+
+    // The page first, as the window comes up; then as the controls are seen,
+    // row by row, coming round to the page again from the top right.
+    const QList<QWidget *> tabOrder{WebBrowser1, Label1,   Label2,  Check1, command1,
+                                    command2,    command3, Label11, Label12};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    for (VbLabel *button : {command1, command2, command3, Label1, Label2, Label11, Label12})
+        button->actAsButton();
+
+    // Black on the button faces, the labels' light blue on the black surface.
+    auto *mark = new access::FocusMark(this);
+    mark->mark(command1, restingButtonText, Label5, -4, 2);
+    mark->mark(command2, restingButtonText, label6, -4, 2);
+    mark->mark(command3, restingButtonText, label7, -4, 2);
+    for (QWidget *onSurface : std::initializer_list<QWidget *>{Label1, Label2, Label11, Label12, Check1})
+        mark->mark(onSurface, hoverText);
+    mark->mark(WebBrowser1, hoverText, nullptr, 2, 2);
 }
 
 void Form1::Form_Load()

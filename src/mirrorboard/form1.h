@@ -44,6 +44,7 @@ protected:
 
 private:
     void createControls();
+    void setUpKeyboard();
     void Form_Load();
     void Form_MouseDown(short Button);
     void Form_MouseMove();

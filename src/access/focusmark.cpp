@@ -1,0 +1,56 @@
+#include "access/focusmark.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace access {
+
+FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
+{
+    setObjectName(QStringLiteral("focusMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+}
+
+void FocusMark::mark(QWidget *control, const QColor &color, QWidget *area, int offset, int width)
+{
+    marked_.append({control, area ? area : control, color, offset, width});
+}
+
+void FocusMark::follow(QWidget *focused)
+{
+    const Marked *found = nullptr;
+    // Qt notes the first move of the focus by Tab or Backtab in the window.
+    if (focused && window_->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        for (const Marked &each : marked_) {
+            if (each.control && each.area && (each.control == focused || each.control->isAncestorOf(focused)))
+                found = &each;
+        }
+    }
+    if (!found) {
+        current_ = nullptr;
+        hide();
+        return;
+    }
+    current_ = found->control;
+    color_ = found->color;
+    width_ = found->width;
+    const QRect area(found->area->mapTo(window_, QPoint(0, 0)), found->area->size());
+    const QRect frame =
+        area.marginsAdded(QMargins(found->offset, found->offset, found->offset, found->offset));
+    setGeometry(frame);
+    // Only the frame's lines belong to it; whatever lies inside stays as it is.
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(width_, width_, -width_, -width_))));
+    raise();
+    show();
+    update();
+}
+
+void FocusMark::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), color_);
+}
+
+} // namespace access
