@@ -1,6 +1,7 @@
 #include "mirrorboard-lite/form1.h"
 
 #include "browser/enginestart.h"
+#include "browser/screenreader.h"
 #include "shell/desktop.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     if (!engine.isValid())
         return 1;
     QApplication app(argc, argv);
+    const browser::ScreenReaderWatch screenReader;
     shell::SystemDesktop desktop(engine.startEnvironment());
     lite::Form1 form(builtInSettings(), desktop);
     form.show();
