@@ -1,6 +1,7 @@
 #include "access/focusmark.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace access {
@@ -12,6 +13,21 @@ FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
     setFocusPolicy(Qt::NoFocus);
     hide();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+    qApp->installEventFilter(this);
+}
+
+bool FocusMark::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt notes a move of the focus by Tab itself only where its own widgets
+    // take the key; a page hands the focus on later, when it is done with
+    // its own links.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            window_->isAncestorOf(static_cast<QWidget *>(watched)))
+            window_->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    return false;
 }
 
 void FocusMark::mark(QWidget *control, const QColor &color, QWidget *area, int offset, int width)
@@ -22,7 +38,7 @@ void FocusMark::mark(QWidget *control, const QColor &color, QWidget *area, int o
 void FocusMark::follow(QWidget *focused)
 {
     const Marked *found = nullptr;
-    // Qt notes the first move of the focus by Tab or Backtab in the window.
+    // Set once the focus was first moved by Tab or Backtab in the window.
     if (focused && window_->testAttribute(Qt::WA_KeyboardFocusChange)) {
         for (const Marked &each : marked_) {
             if (each.control && each.area && (each.control == focused || each.control->isAncestorOf(focused)))

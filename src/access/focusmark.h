@@ -28,6 +28,7 @@ public:
     QWidget *marked() const { return current_; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

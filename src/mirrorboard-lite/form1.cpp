@@ -146,8 +146,9 @@ void Form1::setUpKeyboard()
     access::describe(Label1, QAccessible::StatusBar, [this] { Label1_Click(); });
     Label1->setAccessibleDescription(QStringLiteral("关于程序"));
 
-    // As the controls are seen, row by row.
-    const QList<QWidget *> tabOrder{Label1, Check1, WebBrowser1, CommandGet, CommandGet2, CommandGet3};
+    // As the controls are seen, row by row: the page's surface, made as it is
+    // first shown, comes after them, between the check box and CommandGet.
+    const QList<QWidget *> tabOrder{CommandGet, CommandGet2, CommandGet3, Label1, Check1};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

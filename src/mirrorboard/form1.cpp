@@ -218,14 +218,15 @@ void Form1::setUpKeyboard()
     for (QWidget *unseen : std::initializer_list<QWidget *>{command4, command5, label8, label9})
         unseen->hide();
 
-    // The page first, as the window comes up; then as the controls are seen,
-    // row by row, coming round to the page again from the top right.
-    const QList<QWidget *> tabOrder{WebBrowser1, Label1,   Label2,  Check1, command1,
-                                    command2,    command3, Label11, Label12};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     for (VbLabel *button : {command1, command2, command3, Label1, Label2, Label11, Label12})
         button->actAsButton();
+    // As the controls are seen, row by row, from under the page to the top
+    // right; the page's surface, made as it is first shown, comes after them
+    // and before them again. The page has the focus as the window comes up.
+    const QList<QWidget *> tabOrder{Label1, Label2, Check1, command1, command2, command3, Label11, Label12};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    WebBrowser1->setFocus();
 
     // Black on the button faces, the labels' light blue on the black surface.
     auto *mark = new access::FocusMark(this);
