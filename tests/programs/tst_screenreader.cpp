@@ -1,5 +1,6 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/xtools.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -172,23 +173,31 @@ void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
     // Other assistive technology may run: the desktop's accessibility is on,
     // only the screen reader is not.
     QCOMPARE(setScreenReader(false), QString());
-    BuiltProgram program(QStringLiteral(MIRRORBOARD_LITE_BINARY), QStringLiteral("mirrorboard-lite"));
+    const QString lite = QStringLiteral("mirrorboard-lite");
+    BuiltProgram program(QStringLiteral(MIRRORBOARD_LITE_BINARY), lite);
     program.start();
     if (QTest::currentTestFailed())
         return;
 
     bool found = false;
-    const QString without =
-        readProgram(QStringLiteral("mirrorboard-lite"), QStringLiteral("push button | 获取地址3"), &found);
-    QVERIFY2(found, qPrintable(without));
-    QVERIFY2(without.contains(QStringLiteral("document web | \n")), qPrintable(without));
-    QVERIFY2(!without.contains(QStringLiteral("使用小提示")), qPrintable(without));
+    const QString atStart = readProgram(lite, QStringLiteral("push button | 获取地址3"), &found);
+    QVERIFY2(found, qPrintable(atStart));
+    QVERIFY2(atStart.contains(QStringLiteral("document web | \n")), qPrintable(atStart));
+    QVERIFY2(!atStart.contains(QStringLiteral("使用小提示")), qPrintable(atStart));
+
+    // A page that was clicked hands the next fetch to a page of its own.
+    clickInWindow(program.window(), QPoint(200, 200));
+    QVERIFY(pressButton(lite, QStringLiteral("一键获取地址")));
+    QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
+    const QString fetched = readProgram(lite, QStringLiteral("最新地址获取完成！"), &found);
+    QVERIFY2(found, qPrintable(fetched));
+    QVERIFY2(fetched.contains(QStringLiteral("document web | \n")), qPrintable(fetched));
+    QVERIFY2(!fetched.contains(QStringLiteral("forum.example.org")), qPrintable(fetched));
 
     QCOMPARE(setScreenReader(true), QString());
-    const QString with =
-        readProgram(QStringLiteral("mirrorboard-lite"), QStringLiteral("使用小提示"), &found);
-    QVERIFY2(found, qPrintable(with));
-    QVERIFY2(with.contains(QStringLiteral("document web | 首页")), qPrintable(with));
+    const QString read = readProgram(lite, QStringLiteral("forum.example.org"), &found);
+    QVERIFY2(found, qPrintable(read));
+    QVERIFY2(read.contains(QStringLiteral("document web | latest")), qPrintable(read));
 }
 
 QTEST_GUILESS_MAIN(TestScreenReader)
