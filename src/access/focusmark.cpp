@@ -46,11 +46,9 @@ void FocusMark::follow(QWidget *focused)
         }
     }
     if (!found) {
-        current_ = nullptr;
         hide();
         return;
     }
-    current_ = found->control;
     color_ = found->color;
     width_ = found->width;
     const QRect area(found->area->mapTo(window_, QPoint(0, 0)), found->area->size());

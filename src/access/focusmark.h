@@ -24,9 +24,6 @@ public:
     // null), grown by offset pixels, or shrunk for a negative one.
     void mark(QWidget *control, const QColor &color, QWidget *area = nullptr, int offset = 1, int width = 1);
 
-    // The control marked now, or null.
-    QWidget *marked() const { return current_; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -45,7 +42,6 @@ private:
 
     QWidget *window_;
     QList<Marked> marked_;
-    QPointer<QWidget> current_;
     QColor color_;
     int width_ = 1;
 };

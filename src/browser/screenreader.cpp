@@ -63,25 +63,22 @@ void ScreenReaderWatch::setRunning(bool running)
         return;
     running_ = running;
     tellEngine();
-    emit screenReaderRunningChanged(running_);
 }
 
 void ScreenReaderWatch::accessibilityActiveChanged(bool active)
 {
     // Qt tells every observer in turn, the engine after this one: the engine
     // is told otherwise once Qt is done.
-    if (active && !running_ && !telling_)
+    if (active && !running_)
         QTimer::singleShot(0, this, &ScreenReaderWatch::tellEngine);
 }
 
 void ScreenReaderWatch::tellEngine()
 {
-    telling_ = true;
     // Tells the observers, the engine's among them; what Qt itself offers
     // assistive technology stays as it is, and so does the engine while Qt
     // is off.
     QAccessible::setActive(running_ && QAccessible::isActive());
-    telling_ = false;
 }
 
 } // namespace browser

@@ -21,12 +21,6 @@ public:
     ScreenReaderWatch();
     ~ScreenReaderWatch() override;
 
-    // What the desktop said last; false until it has answered.
-    bool screenReaderRunning() const { return running_; }
-
-signals:
-    void screenReaderRunningChanged(bool running);
-
 private slots:
     void statusChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
@@ -36,7 +30,6 @@ private:
     void tellEngine();
 
     bool running_ = false;
-    bool telling_ = false;
 };
 
 } // namespace browser

@@ -9,9 +9,6 @@
 // the pointer through to the window surface.
 namespace mirrorboard {
 
-// A label that acts as a button also takes the focus from Tab and is pressed
-// by Enter and Space, and is a push button to assistive technology.
-
 class VbLabel final : public QLabel
 {
     Q_OBJECT
@@ -21,6 +18,8 @@ public:
     QColor foreColor() const;
     void setForeColor(const QColor &color);
 
+    // A label that acts as a button also takes the focus from Tab, is pressed
+    // by Enter and Space, and is a push button to assistive technology.
     void actAsButton();
     // What a click does, for the keyboard and assistive technology; a
     // disabled label does nothing.
