@@ -425,6 +425,9 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
+    // What is due is painted before the press: only the paints it brings count.
+    statusLine->update();
+    QTRY_COMPARE(painted.lastLookOf(statusLine), status());
 
     painted.mark("press");
     if (byKey)
