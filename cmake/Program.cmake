@@ -12,7 +12,8 @@ function(mirrorboard_add_program name)
     FILES "${PROJECT_SOURCE_DIR}/packaging/icons/${P_ICON}-48.png")
 
   add_executable(${name} WIN32 main.cpp)
-  target_link_libraries(${name} PRIVATE ${P_FORM} project_options)
+  # What every main() sets up around its window.
+  target_link_libraries(${name} PRIVATE ${P_FORM} app project_options)
 
   # Configured everywhere so that it can be checked; compiled where it means something.
   configure_file("${name}.rc.in" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc" @ONLY)

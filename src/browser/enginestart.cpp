@@ -2,8 +2,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTemporaryDir>
@@ -11,6 +15,7 @@
 #include <QWebEngineScript>
 
 #include <cstdio>
+#include <sys/file.h>
 #include <utility>
 
 namespace browser {
@@ -43,6 +48,53 @@ void moveHome(const QString &home)
     qputenv("HOME", QFile::encodeName(home));
 }
 
+const QString homePattern = QStringLiteral("mirrorboard-engine-*");
+const QString lockName = QStringLiteral("in-use");
+
+// A home without a lock file was made by an older version, which took none,
+// or by a copy killed before it took its lock. It is taken as left behind
+// once it is a day old: an older version may still be running.
+constexpr qint64 unlockedHomeAge = 24 * 60 * 60;
+
+// An open lock file, so that nobody else can take the home for one left
+// behind: the system lets go of it however the program ends.
+std::unique_ptr<QFile> holdHome(const QString &home)
+{
+    auto lock = std::make_unique<QFile>(home + QLatin1Char('/') + lockName);
+    if (!lock->open(QIODevice::ReadWrite) || ::flock(lock->handle(), LOCK_EX | LOCK_NB) != 0)
+        return nullptr;
+    return lock;
+}
+
+// Homes of programs that could not remove their own (killed with SIGKILL, or
+// by a crash): every home nobody holds goes.
+void removeLeftHomes()
+{
+    QDirIterator homes(QDir::tempPath(), {homePattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (homes.hasNext()) {
+        const QString home = homes.next();
+        if (QFileInfo::exists(home + QLatin1Char('/') + lockName)) {
+            if (const std::unique_ptr<QFile> lock = holdHome(home))
+                QDir(home).removeRecursively();
+        } else if (homes.fileInfo().lastModified().secsTo(QDateTime::currentDateTime()) >= unlockedHomeAge) {
+            QDir(home).removeRecursively();
+        }
+    }
+}
+
+// The programs' own flags, then the user's, which come last and so win
+// where both name the same one.
+QByteArray engineFlags()
+{
+    // V8 sized for memory rather than speed: over hundreds of fetches its heap
+    // then creeps up half as much, and the pages shown need no fast script.
+    QByteArray flags = QByteArrayLiteral("--js-flags=--expose-gc,--optimize-for-size");
+    const QByteArray users = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+    if (!users.isEmpty())
+        flags += ' ' + users;
+    return flags;
+}
+
 } // namespace
 
 Composition builtInComposition()
@@ -73,6 +125,7 @@ EngineStart prepareEngine(Composition composition)
 {
     EngineStart start;
     start.startEnvironment_ = QProcessEnvironment::systemEnvironment();
+    removeLeftHomes();
     start.home_ =
         std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
     if (!start.home_->isValid()) {
@@ -81,17 +134,29 @@ EngineStart prepareEngine(Composition composition)
         std::fprintf(stderr, "%s\n", qPrintable(start.error_));
         return start;
     }
+    start.lock_ = holdHome(start.home_->path());
+    if (!start.lock_) {
+        start.error_ =
+            QStringLiteral("cannot mark the web engine's home %1 as in use").arg(start.home_->path());
+        std::fprintf(stderr, "%s\n", qPrintable(start.error_));
+        start.home_.reset();
+        return start;
+    }
     moveHome(start.home_->path());
     madeHome() = start.home_->path();
+
+    // The engine reports its set-up at every start, and pages their script
+    // errors (the start pages' old handlers among them): neither is an error
+    // of the program's. QT_LOGGING_RULES of the user's own still turns them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
 
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     if (composition == Composition::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The programs take no command line, so these are all the engine's flags.
-    // V8 sized for memory rather than speed: over hundreds of fetches its heap
-    // then creeps up half as much, and the pages shown need no fast script.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--expose-gc,--optimize-for-size");
+    // The programs take no command line: these and the user's own are all
+    // the engine's flags.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags());
     return start;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QFile;
 class QTemporaryDir;
 class QWebEnginePage;
 
@@ -40,15 +41,20 @@ private:
 
     QProcessEnvironment startEnvironment_;
     std::unique_ptr<QTemporaryDir> home_;
+    // Declared after the home, so that it lets go of it before it is removed.
+    std::unique_ptr<QFile> lock_;
     QString error_;
 };
 
 // To be called before the application object exists, and kept until the
 // program ends. Keeps the engine and the GL driver off disk, gives the engine
-// a home of its own (see home()), picks the composition path, sizes V8 for
-// memory rather than speed and lets the application start V8's full
-// collection (see collectGarbage). Says on standard error when the home
-// cannot be made; the program should end then.
+// a home of its own (see home()), marked in use by a lock held while the
+// program runs, and first removes the homes nobody holds, left by programs
+// that were killed. Picks the composition path, sizes V8 for memory rather
+// than speed and lets the application start V8's full collection (see
+// collectGarbage), adding these flags to the user's QTWEBENGINE_CHROMIUM_FLAGS;
+// keeps the engine's start-up report off standard error. Says on standard
+// error when the home cannot be made; the program should end then.
 EngineStart prepareEngine(Composition composition = builtInComposition());
 
 // The home prepareEngine() made, or an empty text before it ran.

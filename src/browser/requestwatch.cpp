@@ -18,6 +18,12 @@ void RequestWatch::forget()
 
 void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    // A worker would answer the later navigations of its origin itself, and
+    // the request of a fetch would never reach the service.
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker) {
+        info.block(true);
+        return;
+    }
     // A load of ours is typed in, as it were; what the pages start on their
     // own (links, scripts, forms, frames) is not.
     if (!waiting_ || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||

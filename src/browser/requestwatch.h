@@ -4,9 +4,10 @@
 
 namespace browser {
 
-// Sees the requests of a profile's pages as the engine hands them on to the
+// Sees the requests of the profiles' pages as the engine hands them on to the
 // network, on the window's thread, and tells when the main-frame request of
 // the load expected has gone: once per load, whatever redirects follow.
+// Service-worker scripts are refused.
 class RequestWatch final : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 
 namespace lite {
 
@@ -85,6 +86,8 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     createControls();
     Form_Load();
 
+    // The frame's size is not known before the window manager draws it:
+    // until then the client area's is all there is to centre.
     move(screen()->availableGeometry().center() - rect().center());
 }
 
@@ -175,6 +178,20 @@ void Form1::showEvent(QShowEvent *event)
         Form_Activate();
     }
     QWidget::showEvent(event);
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    // Centred is the frame the user sees, title bar included: placed by its
+    // client area, the window sits half a title bar low.
+    const QRect frame = frameGeometry();
+    if (!frameCentred_ && isVisible() && frame != geometry()) {
+        frameCentred_ = true;
+        move(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame.size(), screen()->availableGeometry())
+                .topLeft());
+    }
+    QWidget::moveEvent(event);
 }
 
 void Form1::Form_Activate()

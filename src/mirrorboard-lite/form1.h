@@ -34,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -58,6 +59,8 @@ private:
     shell::Desktop &desktop_;
     bool fetchPending_ = false;
     bool activated_ = false;
+    // The frame is centred once, when the window manager has drawn it.
+    bool frameCentred_ = false;
 
     QLabel *Label1;
     QCheckBox *Check1;

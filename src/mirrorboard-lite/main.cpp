@@ -1,5 +1,9 @@
 #include "mirrorboard-lite/form1.h"
 
+#include "app/openfailure.h"
+#include "app/platform.h"
+#include "app/signalend.h"
+#include "app/singleinstance.h"
 #include "browser/enginestart.h"
 #include "browser/screenreader.h"
 #include "shell/desktop.h"
@@ -8,13 +12,25 @@
 
 int main(int argc, char *argv[])
 {
+    // First, so that it goes last, after the engine and its home.
+    app::SignalEnd signalEnd;
     const browser::EngineStart engine = browser::prepareEngine();
     if (!engine.isValid())
         return 1;
-    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.lumora.mirrorboard.lite"));
+    app::PlatformForApplication platform;
+    QApplication application(argc, argv);
+    platform.applicationMade(QStringLiteral("cannot be centred or kept on top"));
+    app::SingleInstance instance(QStringLiteral("net.lumora.mirrorboard.lite"));
+    if (instance.runsElsewhere())
+        return 0;
+    signalEnd.watch();
     const browser::ScreenReaderWatch screenReader;
+
     shell::SystemDesktop desktop(engine.startEnvironment());
     lite::Form1 form(builtInSettings(), desktop);
+    desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
+    instance.bringsToFront(&form);
     form.show();
-    return app.exec();
+    return application.exec();
 }

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace mirrorboard {
@@ -46,6 +47,14 @@ const QString slowText = QStringLiteral("加载可能比较缓慢 请稍等片�
 const QString completeText = QStringLiteral("最新地址获取完成。");
 const QString failedText = QStringLiteral("获取失败，请换个通道。");
 
+const QColor startPageBackground(0x11, 0x11, 0x12);
+const QColor startPageText(0xFF, 0xFF, 0xFF);
+
+// How often and how long the start page is looked for before the window is
+// shown anyway.
+constexpr int paintCheckInterval = 10;
+constexpr int paintChecksAtMost = 300;
+
 const QColor hoverText(128, 128, 255);
 const QColor pressedFill(64, 64, 64);
 const QColor restingButtonText(0, 0, 0);
@@ -60,7 +69,8 @@ QColor systemColor(std::uint32_t value)
 
 QStringList startPageLines(const Settings &settings)
 {
-    return common::startPageHead(QStringLiteral("#FFFFFF"), QStringLiteral("#111112")) +
+    return common::startPageHead(startPageText.name(QColor::HexRgb).toUpper(),
+                                 startPageBackground.name(QColor::HexRgb).toUpper()) +
            QStringList{
                QStringLiteral("<BODY scroll=no style='overflow:hidden;' oncontextmenu='return false' "
                               "ondragstart='return false' onselectstart ='return false' "
@@ -202,7 +212,16 @@ void Form1::createControls()
     for (VbLabel *lit : {command1, command2, command3, command4, command5, Label1, Label2, Label11, Label12})
         connect(lit, &VbLabel::MouseMove, lit, [lit] { lit->setForeColor(hoverText); });
 
-    connect(Label13, &VbLabel::MouseDown, this, [this](short Button) { startWindowMove(Button); });
+    // The title's events carry twips within it; the move goes by the screen.
+    const auto onScreen = [this](float X, float Y) {
+        return Label13->mapToGlobal(QPointF(X, Y) / widgets::twipsPerPixel).toPoint();
+    };
+    connect(Label13, &VbLabel::MouseDown, this, [this, onScreen](short Button, short, float X, float Y) {
+        startWindowMove(Button, onScreen(X, Y));
+    });
+    connect(Label13, &VbLabel::MouseMove, this, [this, onScreen](short Button, short, float X, float Y) {
+        followPointer(Button, onScreen(X, Y));
+    });
     connect(Label1, &VbLabel::Click, this, &Form1::Label1_Click);
     connect(Label2, &VbLabel::Click, this, &Form1::Label2_Click);
     connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
@@ -253,25 +272,77 @@ void Form1::Form_Load()
     label7->setFillColor(btnFace);
 }
 
-void Form1::mousePressEvent(QMouseEvent *event)
+void Form1::showWithStartPage()
 {
-    Form_MouseDown(vbButton(event->button()));
+    // Shown to Qt and the engine, not yet on screen.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    show();
+    paintWatch_ = new QTimer(this);
+    paintWatch_->setInterval(paintCheckInterval);
+    connect(paintWatch_, &QTimer::timeout, this, &Form1::showOnScreenOncePainted);
+    paintWatch_->start();
 }
 
-void Form1::mouseMoveEvent(QMouseEvent *)
+void Form1::showOnScreenOncePainted()
 {
+    // The start page's margin is its background, where the empty browser is light.
+    const QImage corner = WebBrowser1->grab(QRect(0, 0, 2, 2)).toImage();
+    const bool painted = !corner.isNull() && corner.pixelColor(0, 0) == startPageBackground;
+    if (!painted && ++paintChecks_ < paintChecksAtMost)
+        return;
+    delete paintWatch_;
+    paintWatch_ = nullptr;
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    show();
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    Form_MouseDown(vbButton(event->button()), event->globalPosition().toPoint());
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    followPointer(vbButtons(event->buttons()), event->globalPosition().toPoint());
     Form_MouseMove();
 }
 
-void Form1::Form_MouseDown(short Button)
+void Form1::mouseReleaseEvent(QMouseEvent *)
 {
-    startWindowMove(Button);
+    movePress_.reset();
 }
 
-void Form1::startWindowMove(short Button)
+void Form1::Form_MouseDown(short Button, const QPoint &globalAt)
 {
-    if (Button != 1)
+    startWindowMove(Button, globalAt);
+}
+
+void Form1::startWindowMove(short Button, const QPoint &globalAt)
+{
+    // Handed to the window manager only once the pointer moves with the
+    // button held: one started on the press of a tap, whose release comes
+    // with it, would leave the window following a pointer with no button
+    // held.
+    if (Button == 1)
+        movePress_ = globalAt;
+}
+
+void Form1::followPointer(short Button, const QPoint &globalAt)
+{
+    if (!movePress_)
         return;
+    if ((Button & 1) == 0) {
+        movePress_.reset();
+        return;
+    }
+    const QPoint travelled = globalAt - *movePress_;
+    if (travelled.manhattanLength() < QApplication::startDragDistance())
+        return;
+    movePress_.reset();
+    // The window manager moves the window with the pointer from here on:
+    // caught up first, the point pressed stays under the pointer.
+    move(pos() + travelled);
     if (QWindow *window = windowHandle())
         window->startSystemMove();
 }

@@ -3,11 +3,15 @@
 #include "common/contextmenuguard.h"
 #include "config/settings.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
+class QTimer;
 
 namespace browser {
 class WebBrowser;
@@ -38,17 +42,26 @@ class Form1 final : public QWidget
 public:
     Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
 
+    // Shows the window once its browser has painted the start page, so that
+    // the first frame on screen holds it: the engine paints a page only in a
+    // window that is shown, and until then the browser is an empty light
+    // rectangle. Shown anyway after a few seconds.
+    void showWithStartPage();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void createControls();
     void setUpKeyboard();
     void Form_Load();
-    void Form_MouseDown(short Button);
+    void Form_MouseDown(short Button, const QPoint &globalAt);
     void Form_MouseMove();
-    void startWindowMove(short Button);
+    void startWindowMove(short Button, const QPoint &globalAt);
+    void showOnScreenOncePainted();
+    void followPointer(short Button, const QPoint &globalAt);
 
     void fetch(VbLabel *label, int channel);
     void command1_Click();
@@ -65,6 +78,11 @@ private:
     Settings settings_;
     shell::Desktop &desktop_;
     bool fetchPending_ = false;
+    // Where a left press that may become a window move was made, until the
+    // pointer has gone far enough to start it or the button is released.
+    std::optional<QPoint> movePress_;
+    QTimer *paintWatch_ = nullptr;
+    int paintChecks_ = 0;
 
     QCheckBox *Check1;
     QLineEdit *Text2;

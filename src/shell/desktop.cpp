@@ -3,24 +3,23 @@
 #include <QDesktopServices>
 #include <QProcess>
 
-#include <utility>
-
 namespace shell {
 
-SystemDesktop::SystemDesktop(QProcessEnvironment environment) : environment_(std::move(environment)) {}
+SystemDesktop::SystemDesktop(const QProcessEnvironment &environment) : environment_(environment) {}
 
 void SystemDesktop::openUrl(const QUrl &url)
 {
-    // Failure is the shell's business: nothing of ours is shown.
 #ifdef Q_OS_WIN
-    QDesktopServices::openUrl(url);
+    const bool started = QDesktopServices::openUrl(url);
 #else
     QProcess opener;
     opener.setProgram(QStringLiteral("xdg-open"));
     opener.setArguments({url.toString(QUrl::FullyEncoded)});
     opener.setProcessEnvironment(environment_);
-    opener.startDetached();
+    const bool started = opener.startDetached();
 #endif
+    if (!started && tellNoOpener_)
+        tellNoOpener_(url);
 }
 
 bool isWebAddress(const QUrl &url)

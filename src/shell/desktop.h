@@ -4,6 +4,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+
 // The desktop shell's "open": hands an address to the user's default handler
 // for it, normally the web browser, without waiting for it.
 namespace shell {
@@ -21,11 +24,17 @@ public:
 class SystemDesktop final : public Desktop
 {
 public:
-    explicit SystemDesktop(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    explicit SystemDesktop(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     void openUrl(const QUrl &url) override;
+
+    // Called with the address when no opener could be started at all (on
+    // Linux: no xdg-open on the path). An opener that starts and then fails
+    // speaks for itself.
+    void whenNoOpener(std::function<void(const QUrl &)> tell) { tellNoOpener_ = std::move(tell); }
 
 private:
     QProcessEnvironment environment_;
+    std::function<void(const QUrl &)> tellNoOpener_;
 };
 
 bool isWebAddress(const QUrl &url);

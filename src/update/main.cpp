@@ -1,14 +1,29 @@
 #include "update/form1.h"
 
+#include "app/openfailure.h"
+#include "app/platform.h"
+#include "app/signalend.h"
+#include "app/singleinstance.h"
 #include "shell/desktop.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    app::SignalEnd signalEnd;
+    QGuiApplication::setDesktopFileName(QStringLiteral("net.lumora.mirrorboard.update"));
+    app::PlatformForApplication platform;
+    QApplication application(argc, argv);
+    platform.applicationMade(QStringLiteral("cannot be centred"));
+    app::SingleInstance instance(QStringLiteral("net.lumora.mirrorboard.update"));
+    if (instance.runsElsewhere())
+        return 0;
+    signalEnd.watch();
+
     shell::SystemDesktop desktop;
     update::Form1 form(builtInSettings(), desktop);
+    desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
+    instance.bringsToFront(&form);
     form.show();
-    return app.exec();
+    return application.exec();
 }

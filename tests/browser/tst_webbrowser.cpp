@@ -223,7 +223,7 @@ void TestWebBrowser::completion_data()
     QTest::newRow("redirect to a custom scheme")
         << Reply::redirect("mirrorboard-test://run") << false << false;
     QTest::newRow("redirect loop") << Reply::redirect("/p") << false << false;
-    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    QByteArray garbage(qsizetype(64) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 256);
     Reply download = Reply::page(QByteArray(4096, 'd'));
@@ -232,7 +232,8 @@ void TestWebBrowser::completion_data()
         qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
     QTest::newRow("a download") << download << false << false;
     QTest::newRow("garbage bytes as HTML") << Reply::page(garbage) << false << true;
-    QTest::newRow("a 20 MB page") << Reply::page("<html><body>" + QByteArray(20 * 1024 * 1024, 'x') +
+    QTest::newRow("a 20 MB page") << Reply::page("<html><body>" +
+                                                 QByteArray(qsizetype(20) * 1024 * 1024, 'x') +
                                                  "</body></html>")
                                   << false << true;
 }
@@ -474,26 +475,24 @@ void TestWebBrowser::nextNavigationsRenderer_data()
 {
     QTest::addColumn<Reply>("first");
     QTest::addColumn<Before>("before");
-    QTest::addColumn<bool>("sameRenderer");
 
     const Reply heldPart = Reply::page("<html><body><p>first</p><img src='/held'></body></html>");
     const Reply ends = Reply::page("<html style='height:100%'><body style='height:100%'>first</body></html>");
-    QTest::newRow("a page that ended by itself") << ends << Before::Nothing << true;
-    QTest::newRow("a page the user clicked") << ends << Before::Click << false;
-    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing << false;
+    QTest::newRow("a page that ended by itself") << ends << Before::Nothing;
+    QTest::newRow("a page the user clicked") << ends << Before::Click;
+    QTest::newRow("a page whose parts were given up") << heldPart << Before::Nothing;
     QTest::newRow("a page that stops answering after it loaded")
         << Reply::page("<script>onload = () => setTimeout(() => { while (true) {} }, 200);</script>first")
-        << Before::Nothing << false;
+        << Before::Nothing;
     QTest::newRow("a page that stops answering as it is left")
         << Reply::page("<script>addEventListener('pagehide', () => { while (true) {} });</script>first")
-        << Before::Nothing << false;
+        << Before::Nothing;
 }
 
 void TestWebBrowser::nextNavigationsRenderer()
 {
     QFETCH(Reply, first);
     QFETCH(Before, before);
-    QFETCH(bool, sameRenderer);
     server->route("/first", first);
     server->route("/held", Reply::of(Reply::Kind::NoAnswer));
     server->route("/next", Reply::page(plainPage));
@@ -512,7 +511,8 @@ void TestWebBrowser::nextNavigationsRenderer()
     QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
     QCOMPARE(completions->last().first().toBool(), true);
     QCOMPARE(browser->page()->title(), "plain");
-    QCOMPARE(browser->page()->renderProcessPid() == firstRenderer, sameRenderer);
+    // Every navigation has a page and renderer of its own.
+    QCOMPARE_NE(browser->page()->renderProcessPid(), firstRenderer);
 }
 
 void TestWebBrowser::pageDialogsStaySilent()

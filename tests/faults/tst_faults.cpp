@@ -2,6 +2,7 @@
 #include "mirrorboard/form1.h"
 
 #include "browser/enginestart.h"
+#include "browser/untrustedpage.h"
 #include "browser/webbrowser.h"
 #include "shell/desktop.h"
 
@@ -121,6 +122,9 @@ enum class Action {
     Close,      // the window is closed while the page loads
     ClickPage,  // the user clicks the page shown before fetching again
     HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
+    FetchAgain, // the second channel is pressed again once its page has left what it leaves
+    Lingers,    // the result is looked at again a while after the page loaded
+    History,    // the mouse's back and forward buttons over the page, once it moved on by itself
 };
 
 // The resident memory of this process, the main process of the program, in KiB.
@@ -215,13 +219,15 @@ struct Scenario
     Action action;
     bool succeeds;
     bool flood;
+    // How many times in a row the second channel is pressed, each to its end.
+    int presses = 1;
 };
 
 QList<Scenario> scenarios()
 {
     Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slow page</body></html>");
     trickle.interval = 1000ms;
-    QByteArray garbage(256 * 1024, Qt::Uninitialized);
+    QByteArray garbage(qsizetype(256) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 2654435761u) >> 24);
     Reply download = Reply::page(QByteArray(8192, 'z'));
@@ -233,6 +239,22 @@ QList<Scenario> scenarios()
     const QByteArray blobDownload = "const a = document.createElement('a');"
                                     "a.href = URL.createObjectURL(new Blob(['x'.repeat(100000)]));"
                                     "a.download = 'f'; document.body.appendChild(a); a.click();";
+    const Reply downloadFlood =
+        Reply::page(fullPage("<p>flood</p>", "<script>onload = () => setInterval(() => {"
+                                             " for (let i = 0; i < 200; ++i) { " +
+                                                 blobDownload + " } }, 0);</script>"));
+    // Tells by its title what an earlier page left, then leaves the same.
+    Reply leavesState =
+        Reply::page("<title>reading</title><script>const found = [];"
+                    "if (document.cookie.includes('jc=')) found.push('cookie');"
+                    "try { if (sessionStorage.getItem('ss')) found.push('sessionStorage'); } catch (e) {}"
+                    "try { if (localStorage.getItem('ls')) found.push('localStorage'); } catch (e) {}"
+                    "if (window.name) found.push('name');"
+                    "document.cookie = 'jc=1';"
+                    "try { sessionStorage.setItem('ss', '1'); localStorage.setItem('ls', '1'); } catch (e) {}"
+                    "window.name = 'wn';"
+                    "document.title = 'left ' + (found.join(' ') || 'nothing found');</script>");
+    leavesState.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("sc=1")));
     const Reply loopsWhenLeft = Reply::page(fullPage(
         "<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} });</script>"));
 
@@ -265,6 +287,10 @@ QList<Scenario> scenarios()
         {"a script that loops after the page loaded",
          Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} }, "
                                              "300);</script>")),
+         Action::None, true, false},
+        {"a script that loops at once after the page loaded",
+         Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} });"
+                                             "</script>")),
          Action::None, true, false},
         {"a script that loops when the page is left", loopsWhenLeft, Action::ClickPage, true, false},
         {"a script that loops when the page is left, the page untouched", loopsWhenLeft, Action::None, true,
@@ -308,11 +334,46 @@ QList<Scenario> scenarios()
                                               " () => { " +
                                                   blobDownload + " });</script>")),
          Action::ClickPage, true, true},
-        {"downloads started without end",
-         Reply::page(fullPage("<p>flood</p>", "<script>onload = () => setInterval(() => {"
-                                              " for (let i = 0; i < 200; ++i) { " +
-                                                  blobDownload + " } }, 0);</script>")),
-         Action::None, true, true},
+        {"downloads started without end", downloadFlood, Action::None, true, true},
+        {"downloads started without end, three times in a row", downloadFlood, Action::None, true, true, 3},
+        {"a service worker that answers the origin's navigations",
+         Reply::page(
+             "<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
+             ".then(() => navigator.serviceWorker.ready).then(() => document.title = 'left',"
+             " () => document.title = 'left');</script>"),
+         Action::FetchAgain, true, false},
+        {"cookies, storage and the window's name left for the next page", leavesState, Action::FetchAgain,
+         true, false},
+        {"ArrayBuffers of 256 MB in a loop",
+         Reply::page(fullPage("<p>bomb</p>",
+                              "<script>onload = () => { const kept = [];"
+                              " setInterval(() => kept.push(new ArrayBuffer(256 << 20)), 0); };"
+                              "</script>")),
+         Action::None, true, false, 3},
+        {"a DOM that grows without end",
+         Reply::page(fullPage("<p>bomb</p>",
+                              "<script>onload = () => setInterval(() => {"
+                              " for (let i = 0; i < 10000; ++i)"
+                              " document.body.appendChild(document.createElement('div')); }, 0);"
+                              "</script>")),
+         Action::None, true, false},
+        {"a reload once loaded", Reply::page("<body onload='location.reload()'><p>again</p></body>"),
+         Action::None, true, false, 3},
+        {"a refresh at once", Reply::page("<meta http-equiv=refresh content=0><p>again</p>"), Action::None,
+         true, false, 3},
+        {"a page that sends itself to schemes not shown as it loads",
+         Reply::page("<p>stays</p><script>for (const to of ['mailto:someone@example.org', 'lumora-run://x',"
+                     " URL.createObjectURL(new Blob(['b'])), 'qrc:/x']) location.href = to;</script>"),
+         Action::Lingers, true, false},
+        {"a page that sends itself to mailto: once loaded",
+         Reply::page("<p>stays</p><script>onload = () => setTimeout(() =>"
+                     " location.href = 'mailto:someone@example.org', 200);</script>"),
+         Action::Lingers, true, false},
+        {"the mouse's back and forward buttons over a page that moved on",
+         Reply::page("<script>onload = () => setTimeout(() => location.href = '/frame', 1500);</script>"),
+         Action::History, true, false},
+        {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
+         Action::None, true, false},
     };
 }
 
@@ -354,6 +415,7 @@ void TestFaults::scenario_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<bool>("flood");
+    QTest::addColumn<int>("presses");
 
     const struct
     {
@@ -367,7 +429,7 @@ void TestFaults::scenario_data()
             continue;
         for (const Scenario &s : scenarios())
             QTest::addRow("%s: %s", edition.name, s.name)
-                << edition.factory << s.reply << s.action << s.succeeds << s.flood;
+                << edition.factory << s.reply << s.action << s.succeeds << s.flood << s.presses;
     }
 }
 
@@ -378,13 +440,21 @@ void TestFaults::scenario()
     QFETCH(Action, action);
     QFETCH(bool, succeeds);
     QFETCH(bool, flood);
+    QFETCH(int, presses);
 
     LoopbackServer host1, host2, host3;
     const Reply latest = Reply::page("<html><body><p>latest addresses</p></body></html>");
     host1.route("/redir.php", latest);
     host2.route("/redir.php", reply);
     host2.route("/frame", latest);
-    host2.route("/sw.js", Reply::page("self.oninstall = () => {};"));
+    // A worker that would answer every later navigation of its origin itself.
+    Reply worker = Reply::page("self.oninstall = () => self.skipWaiting();"
+                               "self.onactivate = e => e.waitUntil(clients.claim());"
+                               "self.onfetch = e => { if (e.request.mode === 'navigate')"
+                               " e.respondWith(new Response('<title>worker</title>',"
+                               " {headers: {'Content-Type': 'text/html'}})); };");
+    worker.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/javascript"))};
+    host2.route("/sw.js", worker);
     host3.route("/redir.php", latest);
     UntrustedTlsServer tls;
     if (action == Action::HttpsFails) {
@@ -428,38 +498,78 @@ void TestFaults::scenario()
     sinceBeat.start();
     heartbeat.start();
 
-    if (action == Action::Clicks) {
-        QElapsedTimer second;
-        second.start();
-        for (int i = 0; i < 150; ++i) {
-            QTest::mouseClick(e.fetchControls[i % 3], Qt::LeftButton);
-            QTest::qWait(qMax<int>(0, int((i + 1) * 1000 / 150 - second.elapsed())));
+    for (int press = 1; press <= presses; ++press) {
+        if (action == Action::Clicks) {
+            QElapsedTimer second;
+            second.start();
+            for (int i = 0; i < 150; ++i) {
+                QTest::mouseClick(e.fetchControls[i % 3], Qt::LeftButton);
+                QTest::qWait(qMax<int>(0, int((i + 1) * 1000 / 150 - second.elapsed())));
+            }
+        } else {
+            QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
         }
-    } else {
-        QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
+
+        if (action == Action::Close) {
+            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, 15000);
+            e.form.reset();
+            QTest::qWait(300);
+            e = edition(settings, desktop);
+            shortenLimits();
+            showUntilStartPageComplete(*e.form, e.texts);
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            InputCounter input;
+            e.form->installEventFilter(&input);
+            for (QObject *child : e.form->findChildren<QWidget *>())
+                child->installEventFilter(&input);
+            QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
+            QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, 2000);
+
+            const QString expected = succeeds ? e.texts.complete : e.texts.failed;
+            QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
+            QVERIFY(e.resting());
+        }
     }
-
-    if (action == Action::Close) {
-        QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, 15000);
-        e.form.reset();
-        QTest::qWait(300);
-        e = edition(settings, desktop);
-        shortenLimits();
-        showUntilStartPageComplete(*e.form, e.texts);
-        if (QTest::currentTestFailed())
-            return;
-    } else {
-        InputCounter input;
-        e.form->installEventFilter(&input);
-        for (QObject *child : e.form->findChildren<QWidget *>())
-            child->installEventFilter(&input);
-        QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
-        QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, 2000);
-
-        const QString expected = succeeds ? e.texts.complete : e.texts.failed;
-        QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 30000);
-        QVERIFY(e.resting());
+    if (action == Action::Lingers) {
+        // A page's later refused navigation does not change what its fetch came to.
+        QTest::qWait(1000);
+        QCOMPARE(e.status(), e.texts.complete);
+        QCOMPARE(browser()->Busy(), false);
+    }
+    if (action == Action::History) {
+        // What is shown is the answer to the last press: no way back to an
+        // earlier document, nor forward again.
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 10000);
+        QVERIFY(waitUntilDrawn(browser()->page()));
+        // Through the X server, as the mouse gives them.
+        const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+        for (const char *button : {"8", "9", "8"}) {
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
+            QTest::qWait(300);
+        }
+        QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
+        QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
+        QCOMPARE(e.status(), e.texts.complete);
+    }
+    if (action == Action::FetchAgain) {
+        // What the page leaves is left once it says so; the next fetch of the
+        // same channel meets none of it, so its page finds what the first found.
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title().left(4), QStringLiteral("left"), 10000);
+        const QString firstFound = browser()->page()->title();
+        QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, 20000);
+        const RecordedRequest again = host2.requestsFor("/redir.php").last();
+        QCOMPARE(again.values("Cookie"), QList<QByteArray>());
+        QCOMPARE(again.values("Authorization"), QList<QByteArray>());
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), firstFound, 10000);
     }
     if (action == Action::ClickPage) {
         // A page just shown takes clicks once the engine has drawn it; a user is never faster.
@@ -497,6 +607,14 @@ void TestFaults::scenario()
     QVERIFY(e.resting());
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
     QCOMPARE(browser()->page()->url().port(), int(host3.port()));
+    // One press is one request, whatever the page before it did; and a page's
+    // own navigations once its document came are a handful at most.
+    QTest::qWait(1200);
+    QCOMPARE(host3.requestsFor("/redir.php").size(), before + 1);
+    if (action != Action::Clicks && reply.status / 100 != 3)
+        QCOMPARE_LE(host2.requestsFor("/redir.php").size(),
+                    presses * (1 + browser::UntrustedPage::ownNavigationAllowance) +
+                        (action == Action::FetchAgain));
 
     if (flood) {
         // Pages ended are deleted once nothing loads.

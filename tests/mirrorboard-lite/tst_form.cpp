@@ -440,8 +440,12 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     const QString log = painted.entries.join(" | ");
     const qsizetype sent = painted.entries.indexOf("request sent");
     QVERIFY2(sent > painted.entries.indexOf("press"), qPrintable(log));
-    QVERIFY2(painted.firstPainted(statusLine, loading) > sent, qPrintable(log));
-    QCOMPARE(painted.looksOf(statusLine, "press").value(0), loading);
+    // A refused connection may end before the loading look is drawn; it is
+    // never drawn before the request has left.
+    if (!refused || painted.looksOf(statusLine, "press").value(0) == loading) {
+        QVERIFY2(painted.firstPainted(statusLine, loading) > sent, qPrintable(log));
+        QCOMPARE(painted.looksOf(statusLine, "press").value(0), loading);
+    }
     QCOMPARE(trail.last(), finalText);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -51,6 +52,11 @@ protected:
 
 const QString opacityValue = QStringLiteral("3789677025");
 
+// A drag goes 3 x 2 pixels a step, 60 x 40 in all.
+constexpr int dragSteps = 20;
+// How far behind the pointer a moved window may end.
+constexpr int pickUpSlack = 15;
+
 } // namespace
 
 class TestFullWindow : public QObject
@@ -65,9 +71,13 @@ private slots:
     void cleanup();
 
     void shapedBeforeFirstMapped();
+    void firstFrameHoldsStartPage();
+    void cornersShowWhatLiesBehind_data();
     void cornersShowWhatLiesBehind();
     void drag_data();
     void drag();
+    void tapLeavesWindowInPlace_data();
+    void tapLeavesWindowInPlace();
     void minimiseAndRestoreKeepShape();
     void keepOnTopTogglesAboveState();
     void windowRegionKeepsCornerInDevicePixels_data();
@@ -114,15 +124,53 @@ void TestFullWindow::shapedBeforeFirstMapped()
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
 }
 
+void TestFullWindow::firstFrameHoldsStartPage()
+{
+    form->showWithStartPage();
+    // What the screen shows inside the browser's margin, from the moment the
+    // window is mapped: never the empty browser's light, and soon the start
+    // page's dark.
+    auto *browser = form->findChild<QWidget *>("WebBrowser1");
+    QList<QColor> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000 && (seen.isEmpty() || seen.last() != QColor(0x11, 0x11, 0x12))) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QWindow *window = form->windowHandle();
+        if (!window || !window->isExposed())
+            continue;
+        const QPoint at = browser->mapToGlobal(QPoint(2, 2));
+        seen << form->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+    }
+    QVERIFY2(!seen.isEmpty(), "never shown");
+    QCOMPARE(seen.last(), QColor(0x11, 0x11, 0x12));
+    for (const QColor &colour : std::as_const(seen))
+        QVERIFY2(qGray(colour.rgb()) < 128, qPrintable(colour.name()));
+}
+
+void TestFullWindow::cornersShowWhatLiesBehind_data()
+{
+    QTest::addColumn<bool>("withStartPage");
+    QTest::newRow("shown at once") << false;
+    // As the program shows it: on screen once the start page is painted.
+    QTest::newRow("shown with its start page") << true;
+}
+
 void TestFullWindow::cornersShowWhatLiesBehind()
 {
+    QFETCH(bool, withStartPage);
     QWidget backdrop(nullptr, Qt::FramelessWindowHint);
     backdrop.setPalette(QPalette(Qt::white));
     backdrop.setAutoFillBackground(true);
     backdrop.setGeometry(form->geometry().adjusted(-20, -20, 20, 20));
     backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-    showForm();
+    if (withStartPage) {
+        form->showWithStartPage();
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowHandle() && form->windowHandle()->isExposed(), 20000);
+    } else {
+        showForm();
+    }
     if (QTest::currentTestFailed())
         return;
     form->raise();
@@ -182,16 +230,68 @@ void TestFullWindow::drag()
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     xdotool({"mousedown", b});
-    for (int step = 1; step <= 4; ++step)
-        xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
+    // A hand's drag: the pointer goes 60 x 40 pixels in small steps.
+    QStringList steps;
+    for (int step = 1; step <= dragSteps; ++step)
+        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
+              << "sleep"
+              << "0.02";
+    xdotool(steps);
     xdotool({"mouseup", b});
     QTest::qWait(300);
 
-    if (moves)
-        QTRY_COMPARE(form->pos(), before + QPoint(60, 40));
-    else
+    if (moves) {
+        // The point pressed stays under the pointer, but for the steps the
+        // window manager takes to pick the move up: one, a few when busy.
+        QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack,
+                     qPrintable(QStringLiteral("moved by %1, %2")
+                                    .arg(form->pos().x() - before.x())
+                                    .arg(form->pos().y() - before.y())));
+    } else {
         QCOMPARE(form->pos(), before);
+    }
     QVERIFY(form->isVisible());
+}
+
+void TestFullWindow::tapLeavesWindowInPlace_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("disable");
+    QTest::newRow("tap on the surface") << "surface" << false;
+    QTest::newRow("tap on the title") << "Label13" << false;
+    QTest::newRow("tap on a shape's margin") << "margin" << false;
+    QTest::newRow("tap on a disabled label-button") << "command2" << true;
+}
+
+void TestFullWindow::tapLeavesWindowInPlace()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, disable);
+    showForm();
+    if (QTest::currentTestFailed())
+        return;
+    if (disable)
+        form->findChild<QWidget *>(where)->setEnabled(false);
+    const QPoint before = form->pos();
+    const QPoint from = form->mapToGlobal(*placeIn(*form, where));
+
+    // Press and release with no time between, as a touchpad's tap gives them.
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "click", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
+    QTest::qWait(300);
+    QCOMPARE(form->pos(), before);
+
+    // Nothing was left half started: a drag after it moves the window as usual.
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
+    QStringList steps;
+    for (int step = 1; step <= dragSteps; ++step)
+        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
+              << "sleep"
+              << "0.02";
+    xdotool(steps);
+    xdotool({"mouseup", "1"});
+    QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack);
 }
 
 void TestFullWindow::minimiseAndRestoreKeepShape()

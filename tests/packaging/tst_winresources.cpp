@@ -81,7 +81,7 @@ public:
 
     QByteArray bytes(qsizetype n)
     {
-        const QByteArray b = data_.mid(pos_, n);
+        QByteArray b = data_.mid(pos_, n);
         pos_ += n;
         return b;
     }
@@ -271,7 +271,9 @@ void TestWinResources::versionBlock()
     QVERIFY(root);
     QCOMPARE(root->key, QStringLiteral("VS_VERSION_INFO"));
     QCOMPARE(root->value.size(), 52);
-    auto field = [&](int index) { return qFromLittleEndian<quint32>(root->value.constData() + 4 * index); };
+    auto field = [&](qsizetype index) {
+        return qFromLittleEndian<quint32>(root->value.constData() + 4 * index);
+    };
     QCOMPARE(field(0), 0xFEEF04BDu);
     QCOMPARE(field(2), versionMs); // file version, major.minor
     QCOMPARE(field(3), versionLs); // .build.revision

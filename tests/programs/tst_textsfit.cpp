@@ -1,9 +1,14 @@
 #include "tests/programs/programwindows.h"
 #include "tests/support/enginestart.h"
 
+#include "widgets/windowfont.h"
+
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -66,6 +71,105 @@ QSize roomForText(QWidget *control, const QSize &designed, const QString &text)
     return QSize();
 }
 
+void showText(QWidget *control, const QString &text)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setText(text);
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setTitle(text);
+    else if (auto *box = qobject_cast<QPlainTextEdit *>(control))
+        box->setPlainText(text);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(text);
+}
+
+// The control as it paints itself, over nothing where it draws no background
+// of its own, so that dark text on a transparent label still leaves its mark.
+QImage painted(QWidget *control)
+{
+    QImage image(control->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+int difference(QRgb a, QRgb b)
+{
+    return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
+}
+
+// Where the text changes the picture: only strokes count, pixels it changes
+// by a third of its full contrast at least; the faint edge that smoothing
+// adds is not what anyone reads.
+QRect inkBetween(const QImage &withText, const QImage &without)
+{
+    int contrast = 0;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x)
+            contrast = qMax(contrast, difference(withText.pixel(x, y), without.pixel(x, y)));
+    }
+    QRect ink;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x) {
+            if (contrast > 0 && 3 * difference(withText.pixel(x, y), without.pixel(x, y)) >= contrast)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+// The ink of the control's text as the control paints it: what changes when
+// the text's colour is made transparent, all else kept.
+QRect paintedInk(QWidget *control)
+{
+    const QImage seen = painted(control);
+    const QPalette colours = control->palette();
+    QPalette noInk = colours;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        noInk.setColor(role, Qt::transparent);
+    control->setPalette(noInk);
+    const QImage blank = painted(control);
+    control->setPalette(colours);
+    return inkBetween(seen, blank);
+}
+
+// All the ink the control's text has, laid out as the control lays it out but
+// where nothing cuts it.
+QRect wholeInk(QWidget *control)
+{
+    const int margin = 24;
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        // A label draws its text in its contents rectangle, which cuts a line
+        // taller than itself; here the same text is drawn there, uncut.
+        QImage whole(label->size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        const QImage blank = whole;
+        QPainter painter(&whole);
+        painter.setFont(label->font());
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        const int inset = label->margin();
+        const QRect laidOut = label->contentsRect().adjusted(inset, inset, -inset, -inset);
+        painter.drawText(laidOut.translated(margin, margin), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+        painter.end();
+        return inkBetween(whole, blank);
+    }
+    // Buttons and check boxes centre their text in what they grow to; the
+    // text box lays its document out as far in as it grows.
+    const QMargins more(margin, margin, margin, margin);
+    const QRect placed = control->geometry();
+    auto *box = qobject_cast<QPlainTextEdit *>(control);
+    control->setGeometry(placed.marginsAdded(more));
+    if (box)
+        box->document()->setDocumentMargin(box->document()->documentMargin() + margin);
+    const QRect ink = paintedInk(control);
+    if (box)
+        box->document()->setDocumentMargin(box->document()->documentMargin() - margin);
+    control->setGeometry(placed);
+    return ink;
+}
+
 } // namespace
 
 class TestTextsFit : public QObject
@@ -88,6 +192,13 @@ private:
 
 void TestTextsFit::initTestCase()
 {
+    // Run under a font configuration of its own, the table must be read in
+    // the face that configuration offers, not in one the machine happens to have.
+    const QString family = qEnvironmentVariable("MIRRORBOARD_TEST_FONT");
+    if (!family.isEmpty()) {
+        QCOMPARE(QFontInfo(widgets::windowFont()).family(), family);
+        QCOMPARE(QFontInfo(widgets::songTi(12)).family(), family);
+    }
     windows = std::make_unique<ProgramWindows>();
     windows->show();
 }
@@ -174,14 +285,13 @@ void TestTextsFit::textFitsDesignedSize()
     QWidget *w = form->findChild<QWidget *>(control);
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QVERIFY(form->rect().intersects(QRect(w->mapTo(form, QPoint(0, 0)), w->size())));
+    // Wholly in view, so what the control paints is what the user sees.
+    QVERIFY(form->rect().contains(QRect(w->mapTo(form, QPoint(0, 0)), w->size())));
     const QSize designedPixels(pixels(designed.width()), pixels(designed.height()));
     QSize room = roomForText(w, designedPixels, text);
     if (sizesItself) {
-        // Its width follows its text, so only the line height is the layout's;
-        // the width it took must stay inside the window.
+        // Its width follows its text, so only the line height is the layout's.
         room.setWidth(w->width());
-        QVERIFY(form->rect().contains(QRect(w->mapTo(form, QPoint(0, 0)), w->size())));
     } else {
         QCOMPARE(w->size(), designedPixels);
     }
@@ -198,6 +308,17 @@ void TestTextsFit::textFitsDesignedSize()
         QCOMPARE_GE(box.top(), 0);
         QCOMPARE_LE(box.bottom(), designedPixels.height() - 1);
     }
+
+    // As painted: the text shows all the ink it has. One row is let pass:
+    // the WenQuanYi strikes at 12 and 16 pixels draw their ideographs a row
+    // above the ascent they report, and a control exactly one line tall,
+    // placed by that ascent, loses that top row.
+    showText(w, text);
+    const QRect seen = paintedInk(w);
+    const QRect whole = wholeInk(w);
+    QVERIFY(!whole.isEmpty());
+    QCOMPARE(seen.width(), whole.width());
+    QCOMPARE_LE(whole.height() - seen.height(), 1);
 }
 
 QTEST_MAIN(TestTextsFit)

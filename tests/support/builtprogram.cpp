@@ -46,9 +46,13 @@ void BuiltProgram::start()
     leaveDesktopSession(environment, opener_ ? opener_->folder() + QLatin1Char(':') +
                                                    environment.value(QStringLiteral("PATH"))
                                              : emptyFolder);
+    environment.insert(environment_);
 
     process_.setProcessEnvironment(environment);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.setProcessChannelMode(errorFile_.isEmpty() ? QProcess::ForwardedChannels
+                                                        : QProcess::ForwardedOutputChannel);
+    if (!errorFile_.isEmpty())
+        process_.setStandardErrorFile(errorFile_);
     process_.start(binary_, {});
     QVERIFY2(process_.waitForStarted(), qPrintable(process_.errorString()));
 

@@ -29,9 +29,17 @@ public:
     BuiltProgram(const QString &binary, const QString &window, Opener opener = Opener::Succeeds);
     ~BuiltProgram();
 
+    // A variable set for the program on top of its own home and path.
+    void setEnvironment(const QString &name, const QString &value) { environment_.insert(name, value); }
+    // What the program prints on standard error goes to this file, not the test's log.
+    void setErrorFile(const QString &path) { errorFile_ = path; }
+
     // Starts the program and waits until its one window is shown and active;
     // fails the running test otherwise.
     void start();
+
+    // The program's process, to signal it or read how it ended.
+    QProcess &process() { return process_; }
 
     QString window() const { return window_; }
     QStringList visibleWindows() const;
@@ -56,6 +64,8 @@ private:
     QString name_;
     std::unique_ptr<OpenerStandIn> opener_;
     QTemporaryDir dir_;
+    QProcessEnvironment environment_;
+    QString errorFile_;
     QProcess process_;
     QString window_;
 };

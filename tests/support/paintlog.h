@@ -16,9 +16,9 @@ public:
     // What a widget shows, as the test reads it.
     using Look = std::function<QString()>;
 
-    void watch(QWidget *widget, Look look)
+    void watch(QWidget *widget, const Look &look)
     {
-        looks_.insert(widget, std::move(look));
+        looks_.insert(widget, look);
         widget->installEventFilter(this);
     }
     void mark(const QString &what) { entries.append(what); }

@@ -39,7 +39,6 @@ private slots:
     void windowAsDesigned();
     void buttonsOpenTheirAddresses_data();
     void buttonsOpenTheirAddresses();
-    void failingOpenChangesNothing_data();
     void failingOpenChangesNothing();
     void endsWithStatusZero_data();
     void endsWithStatusZero();
@@ -176,29 +175,18 @@ void TestUpdateProgram::buttonsOpenTheirAddresses()
     QCOMPARE(update_->state(), QProcess::Running);
 }
 
-void TestUpdateProgram::failingOpenChangesNothing_data()
-{
-    QTest::addColumn<BuiltProgram::Opener>("opener");
-
-    QTest::newRow("opener fails") << BuiltProgram::Opener::Fails;
-    QTest::newRow("no opener at all") << BuiltProgram::Opener::Missing;
-}
-
+// An opener that starts and fails speaks for itself. Where there is none at
+// all the updater says so itself: tests/programs/tst_desktop.
 void TestUpdateProgram::failingOpenChangesNothing()
 {
-    QFETCH(BuiltProgram::Opener, opener);
-
-    start(opener);
+    start(BuiltProgram::Opener::Fails);
     if (QTest::currentTestFailed())
         return;
     const QRect before = windowGeometry(window_).client;
 
     update_->click(QStringLiteral("Command1"));
     update_->click(QStringLiteral("Command1"));
-    if (opener == BuiltProgram::Opener::Fails)
-        QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(2, call(addresses()[0])), startTimeout);
-    else
-        QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(2, call(addresses()[0])), startTimeout);
 
     QCOMPARE(update_->state(), QProcess::Running);
     QCOMPARE(update_->visibleWindows(), QStringList{window_});

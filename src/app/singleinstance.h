@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QWidget;
+
+namespace app {
+
+// One running copy of a program per user and desktop session. The first start
+// holds a lock in the user's runtime folder and listens there; a second start
+// finds the lock held, asks the first to show its window and ends. The full
+// and the lite edition and the updater each have their own name, so they run
+// side by side. The display is part of the name: the same user on another
+// display, or a test's own virtual display, is another session.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+public:
+    // `program` names the program, e.g. its menu entry id. To be made once
+    // the application object exists.
+    explicit SingleInstance(const QString &program);
+    ~SingleInstance() override;
+
+    // True when another copy already runs: it has been asked to come to the
+    // front (or could not be reached), and this one should end.
+    bool runsElsewhere() const { return elsewhere_; }
+
+    // The window brought to the front when a later start asks.
+    void bringsToFront(QWidget *window);
+
+private:
+    void askRunningCopy();
+    void raise();
+
+    QString name_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer *server_ = nullptr;
+    QWidget *window_ = nullptr;
+    bool elsewhere_ = false;
+};
+
+} // namespace app

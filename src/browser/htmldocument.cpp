@@ -1,0 +1,21 @@
+#include "browser/htmldocument.h"
+
+namespace browser {
+
+void HtmlDocument::open()
+{
+    text_.clear();
+}
+
+void HtmlDocument::writeln(const QString &text)
+{
+    text_ += text;
+    text_ += QLatin1Char('\n');
+}
+
+void HtmlDocument::Close()
+{
+    emit closed();
+}
+
+} // namespace browser

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "browser/pageview.h"
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QStackedLayout;
+class QWebEngineView;
+class QWidget;
+
+namespace browser {
+
+class UntrustedPage;
+
+// The pages of one browser: the one shown, the one a navigation loads in
+// until its document arrives, a spare made ahead for the next navigation,
+// and those no longer shown, ended once nothing loads. Each page has a view
+// of its own, so that a page loads at its real size and draws while the one
+// before is still shown above it; the spare's is shown beneath from the
+// start, as the engine sends nothing for a view not yet shown.
+class PagePool final : public QObject
+{
+    Q_OBJECT
+public:
+    using PageMaker = std::function<UntrustedPage *()>;
+
+    PagePool(QWidget &host, PageMaker makePage, PageView::ContextMenuAllowed contextMenuAllowed);
+
+    UntrustedPage *shown() const { return shown_; }
+    UntrustedPage *incoming() const { return incoming_; }
+    // The page the navigation under way loads in.
+    UntrustedPage *navigating() const { return incoming_ ? incoming_ : shown_; }
+    static QWebEngineView *viewOf(const UntrustedPage *page);
+
+    // The spare if it is ready and its renderer alive, else a new page: a
+    // page of its own for every navigation, whatever the one shown runs.
+    UntrustedPage *takeSpare();
+    void setIncoming(UntrustedPage *page) { incoming_ = page; }
+    // The incoming page's document has come: it is shown.
+    void present(UntrustedPage *page);
+    void replaceShown(UntrustedPage *page);
+    void dropIncoming();
+    // A load of the page has ended; a spare's own empty document among them.
+    void noteLoadEnded(const UntrustedPage *page);
+    void noteRendererGone(const UntrustedPage *page);
+    bool hasLeaving() const { return !leaving_.isEmpty(); }
+    // Ends the pages left and readies the spare; for when nothing loads, so
+    // that what it costs falls outside every navigation.
+    void settle();
+
+signals:
+    void shownReplaced();
+    void pageEnded();
+
+private:
+    UntrustedPage *newPage();
+    void end(UntrustedPage *page);
+
+    QWidget &host_;
+    QStackedLayout *views_;
+    PageMaker makePage_;
+    PageView::ContextMenuAllowed contextMenuAllowed_;
+    UntrustedPage *shown_ = nullptr;
+    UntrustedPage *incoming_ = nullptr;
+    UntrustedPage *spare_ = nullptr;
+    // The spare's own empty document has loaded: no news of it can come later.
+    bool spareReady_ = false;
+    QList<UntrustedPage *> leaving_;
+};
+
+} // namespace browser

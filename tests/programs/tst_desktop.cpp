@@ -1,0 +1,433 @@
+// The built programs as a desktop treats them: ended by a signal, started a
+// second time, left without an opener, started from a terminal. Each runs with
+// a temporary folder of the test's own, where the engine's homes show.
+
+#include "bench/proctree.h"
+#include "config/settings.h"
+#include "tests/support/builtprogram.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/xtools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/file.h>
+#include <utime.h>
+
+#include <memory>
+
+namespace {
+
+struct Program
+{
+    QString binary;
+    // Its folder, under which click-positions lists its controls.
+    QString window;
+    bool hasEngine;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Program)
+
+namespace {
+
+const Program full{QStringLiteral(MIRRORBOARD_FULL_BINARY), QStringLiteral("mirrorboard"), true};
+const Program lite{QStringLiteral(MIRRORBOARD_LITE_BINARY), QStringLiteral("mirrorboard-lite"), true};
+const Program updater{QStringLiteral(MIRRORBOARD_UPDATE_BINARY), QStringLiteral("update"), false};
+
+void addProgramRows(bool editionsOnly = false)
+{
+    QTest::newRow("full edition") << full;
+    QTest::newRow("lite edition") << lite;
+    if (!editionsOnly)
+        QTest::newRow("updater") << updater;
+}
+
+QStringList engineHomes(const QTemporaryDir &tmp)
+{
+    return QDir(tmp.path())
+        .entryList({QStringLiteral("mirrorboard-engine-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A process that still runs: one that ended but nobody has reaped yet does not.
+bool runs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+QList<qint64> stillRunning(const QList<qint64> &pids)
+{
+    QList<qint64> running;
+    for (const qint64 pid : pids) {
+        if (runs(pid))
+            running << pid;
+    }
+    return running;
+}
+
+// A home as a program leaves one, `lock` its lock file or none.
+QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
+{
+    const QString home = tmp.filePath(QStringLiteral("mirrorboard-engine-") + name);
+    QDir().mkpath(home + QStringLiteral("/.pki/nssdb"));
+    if (lock) {
+        QFile file(home + QStringLiteral("/in-use"));
+        file.open(QIODevice::WriteOnly);
+    }
+    return home;
+}
+
+void makeOld(const QString &path)
+{
+    const time_t twoDaysAgo = time(nullptr) - 2 * 24 * 3600;
+    const utimbuf old{twoDaysAgo, twoDaysAgo};
+    utime(QFile::encodeName(path).constData(), &old);
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void signalEndsAsCloseDoes_data();
+    void signalEndsAsCloseDoes();
+    void ignoredSignalStaysIgnored_data();
+    void ignoredSignalStaysIgnored();
+    void homesNobodyHoldsAreRemoved_data();
+    void homesNobodyHoldsAreRemoved();
+    void secondStartBringsFirstToFront_data();
+    void secondStartBringsFirstToFront();
+    void editionsRunSideBySide();
+    void noOpenerIsTold_data();
+    void noOpenerIsTold();
+    void terminalStartIsQuiet_data();
+    void terminalStartIsQuiet();
+    void usersProxyCarriesFetches_data();
+    void usersProxyCarriesFetches();
+
+private:
+    std::unique_ptr<BuiltProgram> start(const Program &program,
+                                        BuiltProgram::Opener opener = BuiltProgram::Opener::Succeeds);
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+};
+
+void TestDesktop::init()
+{
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+}
+
+void TestDesktop::cleanup()
+{
+    tmp_.reset();
+}
+
+std::unique_ptr<BuiltProgram> TestDesktop::start(const Program &program, BuiltProgram::Opener opener)
+{
+    auto built = std::make_unique<BuiltProgram>(program.binary, program.window, opener);
+    built->setEnvironment(QStringLiteral("TMPDIR"), tmp_->path());
+    built->start();
+    return built;
+}
+
+void TestDesktop::signalEndsAsCloseDoes_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<int>("signal");
+    for (const Program &program : {full, lite, updater}) {
+        QTest::addRow("%s, SIGTERM", qPrintable(program.window)) << program << SIGTERM;
+        QTest::addRow("%s, SIGINT", qPrintable(program.window)) << program << SIGINT;
+        QTest::addRow("%s, SIGHUP", qPrintable(program.window)) << program << SIGHUP;
+    }
+}
+
+void TestDesktop::signalEndsAsCloseDoes()
+{
+    QFETCH(Program, program);
+    QFETCH(int, signal);
+
+    const std::unique_ptr<BuiltProgram> built = start(program);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(engineHomes(*tmp_).size(), program.hasEngine ? 1 : 0);
+    const qint64 pid = built->process().processId();
+    const QList<qint64> tree = processTree(pid);
+    if (program.hasEngine)
+        QVERIFY2(tree.size() > 1, "no engine process");
+
+    ::kill(pid_t(pid), signal);
+    QTRY_COMPARE_WITH_TIMEOUT(built->process().state(), QProcess::NotRunning, 1000);
+    // Dead of the signal, as a shell expects of a program ended by one.
+    QCOMPARE(built->process().exitStatus(), QProcess::CrashExit);
+    QCOMPARE(built->process().exitCode(), signal);
+    QCOMPARE(engineHomes(*tmp_), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(stillRunning(tree), QList<qint64>(), 1000);
+}
+
+void TestDesktop::ignoredSignalStaysIgnored_data()
+{
+    QTest::addColumn<Program>("program");
+    addProgramRows();
+}
+
+void TestDesktop::ignoredSignalStaysIgnored()
+{
+    QFETCH(Program, program);
+
+    // Started as nohup starts it: the hangup ignored from the start.
+    std::signal(SIGHUP, SIG_IGN);
+    const std::unique_ptr<BuiltProgram> built = start(program);
+    std::signal(SIGHUP, SIG_DFL);
+    if (QTest::currentTestFailed())
+        return;
+    ::kill(pid_t(built->process().processId()), SIGHUP);
+    QTest::qWait(1000);
+    QCOMPARE(built->process().state(), QProcess::Running);
+    QCOMPARE(built->visibleWindows().size(), 1);
+}
+
+void TestDesktop::homesNobodyHoldsAreRemoved_data()
+{
+    QTest::addColumn<Program>("program");
+    addProgramRows(true);
+}
+
+void TestDesktop::homesNobodyHoldsAreRemoved()
+{
+    QFETCH(Program, program);
+
+    // One left by a copy killed with SIGKILL, which no handler sees.
+    std::unique_ptr<BuiltProgram> killed = start(program);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList killedHome = engineHomes(*tmp_);
+    QCOMPARE(killedHome.size(), 1);
+    killed->process().kill();
+    QVERIFY(killed->process().waitForFinished());
+    QCOMPARE(engineHomes(*tmp_), killedHome);
+
+    // One a running program holds, as each holds its own.
+    const QString held = makeHome(*tmp_, QStringLiteral("held"), true);
+    QFile holder(held + QStringLiteral("/in-use"));
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    // Lockless ones, as older versions left them: long left, or being made.
+    makeOld(makeHome(*tmp_, QStringLiteral("unlockedOld"), false));
+    const QString beingMade = makeHome(*tmp_, QStringLiteral("unlockedNew"), false);
+    // A lock nobody holds, of a copy that ended without removing its home.
+    makeHome(*tmp_, QStringLiteral("unheld"), true);
+
+    const std::unique_ptr<BuiltProgram> next = start(program);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList homes = engineHomes(*tmp_);
+    QVERIFY2(homes.removeOne(QStringLiteral("mirrorboard-engine-held")), qPrintable(homes.join(' ')));
+    QVERIFY2(homes.removeOne(QStringLiteral("mirrorboard-engine-unlockedNew")), qPrintable(homes.join(' ')));
+    // What is left is the program's own.
+    QCOMPARE(homes.size(), 1);
+    QVERIFY(homes.first() != killedHome.first());
+    QVERIFY(QFileInfo::exists(held + QStringLiteral("/.pki/nssdb")));
+    QVERIFY(QFileInfo::exists(beingMade));
+}
+
+void TestDesktop::secondStartBringsFirstToFront_data()
+{
+    QTest::addColumn<Program>("program");
+    addProgramRows();
+}
+
+void TestDesktop::secondStartBringsFirstToFront()
+{
+    QFETCH(Program, program);
+
+    const std::unique_ptr<BuiltProgram> first = start(program);
+    if (QTest::currentTestFailed())
+        return;
+    const QString window = first->window();
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
+    QTRY_VERIFY(windowProperty(window, QStringLiteral("WM_STATE")).contains(QLatin1String("Iconic")));
+
+    QProcess second;
+    QProcessEnvironment environment = first->process().processEnvironment();
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(program.binary, {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_VERIFY(windowProperty(window, QStringLiteral("WM_STATE")).contains(QLatin1String("Normal")));
+    QTRY_COMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), window);
+    QCOMPARE(first->visibleWindows(), QStringList{window});
+    QCOMPARE(first->process().state(), QProcess::Running);
+    // The second left no engine home behind.
+    QCOMPARE(engineHomes(*tmp_).size(), program.hasEngine ? 1 : 0);
+}
+
+void TestDesktop::editionsRunSideBySide()
+{
+    const std::unique_ptr<BuiltProgram> fullEdition = start(full);
+    if (QTest::currentTestFailed())
+        return;
+    const std::unique_ptr<BuiltProgram> liteEdition = start(lite);
+    if (QTest::currentTestFailed())
+        return;
+    const std::unique_ptr<BuiltProgram> update = start(updater);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fullEdition->process().state(), QProcess::Running);
+    QCOMPARE(liteEdition->process().state(), QProcess::Running);
+    QCOMPARE(fullEdition->visibleWindows().size(), 1);
+}
+
+void TestDesktop::noOpenerIsTold_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("boxTitle");
+
+    QTest::newRow("updater, 快速更新")
+        << updater << QStringList{"click:Command1"} << QStringLiteral("程序更新");
+    QTest::newRow("updater, 更新页面二")
+        << updater << QStringList{"click:Command3"} << QStringLiteral("程序更新");
+    // The update prompt first, then the box about the address it could not open.
+    // Back from 一键获取地址 into the page, where that reaches its last link, 下载页面二.
+    QTest::newRow("lite edition, a start page link")
+        << lite << QStringList{"key:shift+Tab", "key:Return"} << QStringLiteral("Vantor");
+    QTest::newRow("full edition, 程序更新")
+        << full << QStringList{"click:Label2", "key:Return"} << QStringLiteral("Vantor");
+}
+
+void TestDesktop::noOpenerIsTold()
+{
+    QFETCH(Program, program);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, boxTitle);
+
+    const std::unique_ptr<BuiltProgram> built = start(program, BuiltProgram::Opener::Missing);
+    if (QTest::currentTestFailed())
+        return;
+    const QString window = built->window();
+    for (const QString &step : steps) {
+        const QString argument = step.section(QLatin1Char(':'), 1);
+        if (step.startsWith(QLatin1String("click:")))
+            built->click(argument);
+        else
+            built->pressKeys(argument);
+        QTest::qWait(500);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(built->visibleWindows().size(), 2, 10000);
+    QStringList windows = built->visibleWindows();
+    windows.removeOne(window);
+    const QString box = windows.first();
+    QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}), boxTitle);
+
+    // Closed, it leaves the program as it was.
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), box,
+                                        QStringLiteral("key"), QStringLiteral("Return")});
+    QTRY_COMPARE(built->visibleWindows(), QStringList{window});
+    QCOMPARE(built->process().state(), QProcess::Running);
+}
+
+void TestDesktop::terminalStartIsQuiet_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("full edition") << full << QString() << false;
+    QTest::newRow("lite edition") << lite << QString() << false;
+    QTest::newRow("full edition, asked by the user")
+        << full << QStringLiteral("qt.webenginecontext.info=true") << true;
+}
+
+void TestDesktop::terminalStartIsQuiet()
+{
+    QFETCH(Program, program);
+    QFETCH(QString, loggingRules);
+    QFETCH(bool, reported);
+
+    BuiltProgram built(program.binary, program.window);
+    built.setEnvironment(QStringLiteral("TMPDIR"), tmp_->path());
+    if (!loggingRules.isEmpty())
+        built.setEnvironment(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+    // The user's own engine flags are added to the programs'.
+    built.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                         QStringLiteral("--proxy-server=127.0.0.1:9"));
+    const QString errors = tmp_->filePath(QStringLiteral("stderr"));
+    built.setErrorFile(errors);
+    built.start();
+    if (QTest::currentTestFailed())
+        return;
+    // A click in the page: the full edition's start page answers it with an
+    // old handler that fails in the engine, which is the page's business.
+    clickInWindow(built.window(), QPoint(234, 177));
+    QTest::qWait(1000);
+    ::kill(pid_t(built.process().processId()), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(built.process().state(), QProcess::NotRunning, 1000);
+
+    QFile file(errors);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString printed = QString::fromLocal8Bit(file.readAll());
+    // The engine's own word that root runs it without its sandbox is not ours.
+    printed.remove(QStringLiteral("Sandboxing disabled by user.\n"));
+    if (!reported) {
+        QCOMPARE(printed, QString());
+        return;
+    }
+    QVERIFY2(printed.contains(QLatin1String("qt.webenginecontext")), qPrintable(printed));
+    QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("proxy-server +127\\.0\\.0\\.1:9"))),
+             qPrintable(printed));
+    QVERIFY2(
+        printed.contains(QRegularExpression(QStringLiteral("js-flags +--expose-gc,--optimize-for-size"))),
+        qPrintable(printed));
+}
+
+void TestDesktop::usersProxyCarriesFetches_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("fetchButton");
+    QTest::newRow("full edition") << full << QStringLiteral("command1");
+    QTest::newRow("lite edition") << lite << QStringLiteral("CommandGet");
+}
+
+void TestDesktop::usersProxyCarriesFetches()
+{
+    QFETCH(Program, program);
+    QFETCH(QString, fetchButton);
+
+    LoopbackServer proxy;
+    BuiltProgram built(program.binary, program.window);
+    built.setEnvironment(QStringLiteral("TMPDIR"), tmp_->path());
+    // Loopback is never proxied unless asked for, and the fixed hosts are on it.
+    built.setEnvironment(
+        QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+        QStringLiteral("--proxy-server=%1 --proxy-bypass-list=<-loopback>").arg(proxy.host()));
+    built.start();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::qWait(1000);
+    built.click(fetchButton);
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.requests().size(), 1, 15000);
+    const QByteArray target = proxy.requests().first().target;
+    QVERIFY2(target.startsWith("http://" + builtInSettings().redirectHost1.toUtf8() + "/redir.php?"),
+             target.constData());
+}
+
+QTEST_GUILESS_MAIN(TestDesktop)
+#include "tst_desktop.moc"
