@@ -11,6 +11,7 @@
 #include "mirrorboard/form1.h"
 
 #include "browser/enginestart.h"
+#include "browser/screenreader.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
 #include "shell/desktop.h"
@@ -232,6 +233,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    std::optional<browser::ScreenReaderWatch> screenReader;
+    if (engine)
+        screenReader.emplace();
     report("process", started);
     const QStringList args = app.arguments();
     Settings settings{args.value(3),           args.value(4), args.value(5),

@@ -157,6 +157,10 @@ EngineStart prepareEngine(Composition composition)
     // The programs take no command line: these and the user's own are all
     // the engine's flags.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags());
+    // Without this the engine never builds a page's tree on Linux, whatever
+    // Qt says; with it, only while Qt's accessibility is on, which the screen
+    // reader watch holds to a running screen reader.
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     return start;
 }
 

@@ -1,5 +1,7 @@
 #include "mirrorboard-lite/form1.h"
 
+#include "access/described.h"
+#include "access/focusmark.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
@@ -13,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -90,9 +93,6 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
 
 void Form1::createControls()
 {
-    // Created in tab order, which the focus chain follows. The page surface
-    // of the browser, made later, joins the chain at its end, that is just
-    // before CommandGet again.
     WebBrowser1 = place(new browser::WebBrowser(desktop_, this), "WebBrowser1", 120, 240, 5655, 3975);
 
     auto button = [this](const QString &caption, const char *name, int left, int top, int width) {
@@ -111,10 +111,12 @@ void Form1::createControls()
 
     // CommandGet4 and CommandGet5 start below the client area, which the fixed
     // frame never lets grow: the dialog was designed with five buttons and
-    // shows three. They stay enabled and in the tab order, so the keyboard
-    // reaches them, and have no click handler: pressing them does nothing.
+    // shows three. They have no click handler, and as nobody can see them,
+    // neither Tab nor assistive technology finds them.
     CommandGet4 = button(QStringLiteral("获取地址4"), "CommandGet4", 120, 5640, 2775);
     CommandGet5 = button(QStringLiteral("获取地址5"), "CommandGet5", 3000, 5640, 2775);
+    CommandGet4->hide();
+    CommandGet5->hide();
 
     Check1 = place(new QCheckBox(QStringLiteral("窗口总在前面"), this), "Check1", 4440, 30, 1395, 180);
     // The style's box is taller than the 12-pixel line; drawn at the line's
@@ -126,6 +128,8 @@ void Form1::createControls()
     for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})
         each->setAutoDefault(true);
 
+    setUpKeyboard();
+
     repaintHold_ = new common::RepaintHold(*this, *WebBrowser1);
     repaintHold_->holdReleasesOf({CommandGet, CommandGet2, CommandGet3});
 
@@ -135,6 +139,27 @@ void Form1::createControls()
     connect(WebBrowser1, &browser::WebBrowser::DownloadComplete, this, &Form1::WebBrowser1_DownloadComplete);
     connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+}
+
+void Form1::setUpKeyboard()
+{
+    access::describe(this, QAccessible::Dialog);
+    // The status line opens the about box, from the keyboard too.
+    Label1->setFocusPolicy(Qt::TabFocus);
+    access::describe(Label1, QAccessible::StatusBar, [this] { Label1_Click(); });
+    Label1->setAccessibleDescription(QStringLiteral("关于程序"));
+
+    // As the controls are seen, row by row: the page's surface, made as it is
+    // first shown, comes after them, between the check box and CommandGet.
+    const QList<QWidget *> tabOrder{CommandGet, CommandGet2, CommandGet3, Label1, Check1};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // The buttons and the check box show their focus themselves.
+    auto *mark = new access::FocusMark(this);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    mark->mark(Label1, highlight);
+    mark->mark(WebBrowser1, highlight);
 }
 
 void Form1::Form_Load()
@@ -188,6 +213,15 @@ void Form1::Form_Unload()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Label1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool press =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (press && !key->isAutoRepeat()) {
+            Label1_Click();
+            return true;
+        }
+    }
     if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
         const bool clickButton = release->button() == Qt::LeftButton || release->button() == Qt::RightButton;

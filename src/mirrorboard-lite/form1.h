@@ -40,6 +40,7 @@ protected:
 
 private:
     void createControls();
+    void setUpKeyboard();
     void Form_Load();
     void Form_Activate();
     void Form_Unload();

@@ -2,6 +2,8 @@
 
 #include "mirrorboard/vbcontrols.h"
 
+#include "access/described.h"
+#include "access/focusmark.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
@@ -193,7 +195,8 @@ void Form1::createControls()
     Check1->setForegroundRole(QPalette::WindowText);
     Check1->setAutoFillBackground(true);
     Check1->setAttribute(Qt::WA_NoMousePropagation);
-    setTabOrder(WebBrowser1, Check1);
+
+    setUpKeyboard();
 
     connect(command1, &VbLabel::Click, this, &Form1::command1_Click);
     connect(command2, &VbLabel::Click, this, &Form1::Command2_Click);
@@ -224,6 +227,34 @@ void Form1::createControls()
     connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
     connect(Label12, &VbLabel::Click, this, &Form1::Label12_Click);
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+}
+
+void Form1::setUpKeyboard()
+{
+    access::describe(this, QAccessible::Window);
+    // Out of sight and out of the pointer's reach, and so of the keyboard's and
+    // of assistive technology's too.
+    for (QWidget *unseen : std::initializer_list<QWidget *>{command4, command5, label8, label9})
+        unseen->hide();
+
+    for (VbLabel *button : {command1, command2, command3, Label1, Label2, Label11, Label12})
+        button->actAsButton();
+    // As the controls are seen, row by row, from under the page to the top
+    // right; the page's surface, made as it is first shown, comes after them
+    // and before them again. The page has the focus as the window comes up.
+    const QList<QWidget *> tabOrder{Label1, Label2, Check1, command1, command2, command3, Label11, Label12};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    WebBrowser1->setFocus();
+
+    // Black on the button faces, the labels' light blue on the black surface.
+    auto *mark = new access::FocusMark(this);
+    mark->mark(command1, restingButtonText, Label5, -4, 2);
+    mark->mark(command2, restingButtonText, label6, -4, 2);
+    mark->mark(command3, restingButtonText, label7, -4, 2);
+    for (QWidget *onSurface : std::initializer_list<QWidget *>{Label1, Label2, Label11, Label12, Check1})
+        mark->mark(onSurface, hoverText);
+    mark->mark(WebBrowser1, hoverText, nullptr, 2, 2);
 }
 
 void Form1::Form_Load()

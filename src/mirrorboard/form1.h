@@ -55,6 +55,7 @@ protected:
 
 private:
     void createControls();
+    void setUpKeyboard();
     void Form_Load();
     void Form_MouseDown(short Button, const QPoint &globalAt);
     void Form_MouseMove();

@@ -5,6 +5,7 @@
 #include "app/signalend.h"
 #include "app/singleinstance.h"
 #include "browser/enginestart.h"
+#include "browser/screenreader.h"
 #include "shell/desktop.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     if (instance.runsElsewhere())
         return 0;
     signalEnd.watch();
+    const browser::ScreenReaderWatch screenReader;
 
     shell::SystemDesktop desktop(engine.startEnvironment());
     mirrorboard::Form1 form(builtInSettings(), desktop);

@@ -1,7 +1,9 @@
 #include "mirrorboard/vbcontrols.h"
 
+#include "access/described.h"
 #include "widgets/layout.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -63,11 +65,55 @@ void VbLabel::setForeColor(const QColor &color)
     setPalette(p);
 }
 
+void VbLabel::actAsButton()
+{
+    setFocusPolicy(Qt::TabFocus);
+    access::describe(this, QAccessible::PushButton, [this] { press(); });
+}
+
+void VbLabel::press()
+{
+    if (isEnabled())
+        emit Click();
+}
+
 void VbLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
+        if (isEnabled() && focusDueBack_) {
+            focusDueBack_ = false;
+            if (!window()->focusWidget())
+                setFocus(Qt::OtherFocusReason);
+        }
+    }
     QLabel::changeEvent(event);
+}
+
+bool VbLabel::focusNextPrevChild(bool next)
+{
+    // Disabling the focused label moves the focus on to the next control, where
+    // the next Enter would press something else; it waits with the window instead.
+    if (!isEnabled()) {
+        focusDueBack_ = true;
+        return false;
+    }
+    return QLabel::focusNextPrevChild(next);
+}
+
+void VbLabel::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            press();
+        event->accept();
+        break;
+    default:
+        QLabel::keyPressEvent(event);
+    }
 }
 
 void VbLabel::mousePressEvent(QMouseEvent *event)
@@ -86,7 +132,7 @@ void VbLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool clickButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (clickButton && rect().contains(event->position().toPoint()))
-        emit Click();
+        press();
 }
 
 VbShape::VbShape(const QColor &fill, const QColor &border, QWidget *parent)

@@ -18,6 +18,13 @@ public:
     QColor foreColor() const;
     void setForeColor(const QColor &color);
 
+    // A label that acts as a button also takes the focus from Tab, is pressed
+    // by Enter and Space, and is a push button to assistive technology.
+    void actAsButton();
+    // What a click does, for the keyboard and assistive technology; a
+    // disabled label does nothing.
+    void press();
+
 signals:
     void Click();
     void MouseDown(short Button, short Shift, float X, float Y);
@@ -28,6 +35,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // Disabled while it had the focus: it takes the focus back when enabled
+    // again, unless the user has put it elsewhere meanwhile.
+    bool focusDueBack_ = false;
 };
 
 // A rounded-rectangle shape drawn behind a label-button; never takes the pointer.

@@ -1,5 +1,7 @@
 #include "update/form1.h"
 
+#include "access/described.h"
+#include "access/focusmark.h"
 #include "shell/desktop.h"
 #include "widgets/layout.h"
 #include "widgets/windowfont.h"
@@ -100,19 +102,33 @@ void Form1::createControls(const Settings &settings)
     for (QPushButton *button : {Command1, Command2, Command3, CommandExit})
         button->setAutoDefault(true);
 
-    setTabOrder(CommandExit, Command3);
-    setTabOrder(Command3, Command2);
-    setTabOrder(Command2, Notice);
-    setTabOrder(Notice, Command1);
-    setTabOrder(Command1, Text1);
-    setTabOrder(Text1, Text2);
-    setTabOrder(Text2, Text3);
+    setUpKeyboard();
     CommandExit->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(CommandExit, &QPushButton::clicked, this, &Form1::CommandExit_Click);
+}
+
+void Form1::setUpKeyboard()
+{
+    access::describe(this, QAccessible::Dialog);
+    // No label names these boxes on screen; what they hold does.
+    Notice->setAccessibleName(QStringLiteral("说明"));
+    Text1->setAccessibleName(QStringLiteral("快速更新的地址"));
+    Text2->setAccessibleName(QStringLiteral("更新页面一的地址"));
+    Text3->setAccessibleName(QStringLiteral("更新页面二的地址"));
+
+    // As the controls are seen, top down and left to right; then the address
+    // boxes out of view, where what is typed is what their buttons open.
+    const QList<QWidget *> tabOrder{Notice, Command1, Command2, Command3, CommandExit, Text1, Text2, Text3};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // The buttons show their focus themselves; the notice has no frame to.
+    auto *mark = new access::FocusMark(this);
+    mark->mark(Notice, palette().color(QPalette::Highlight));
 }
 
 void Form1::Command1_Click()

@@ -137,7 +137,7 @@ private slots:
     void guardMovesWhenTheDocumentArrives();
     void pressWhileLoadingSendsAnotherRequest_data();
     void pressWhileLoadingSendsAnotherRequest();
-    void focusAtActivationAndTabOrder();
+    void focusAtActivation();
     void focusStaysWhenWindowIsActiveAgain_data();
     void focusStaysWhenWindowIsActiveAgain();
     void hiddenButtonsDoNothing_data();
@@ -428,6 +428,9 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
+    // What is due is painted before the press: only the paints it brings count.
+    statusLine->update();
+    QTRY_COMPARE(painted.lastLookOf(statusLine), status());
 
     painted.mark("press");
     if (byKey)
@@ -553,20 +556,10 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
     }
 }
 
-void TestLiteForm::focusAtActivationAndTabOrder()
+void TestLiteForm::focusAtActivation()
 {
+    // Where Tab goes from there: programs/keyboard.
     QCOMPARE(QApplication::focusWidget(), button("CommandGet"));
-
-    // The out-of-view buttons come after CommandGet3, the status line takes no
-    // focus, and the check box leads back round to the page.
-    QWidgetList reached;
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached.append(QApplication::focusWidget());
-    }
-    QCOMPARE(reached, (QWidgetList{button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
-                                   button("CommandGet5"), form->findChild<QCheckBox *>("Check1"),
-                                   pageSurface(browser()->page())}));
 }
 
 void TestLiteForm::focusStaysWhenWindowIsActiveAgain_data()
@@ -636,10 +629,11 @@ void TestLiteForm::hiddenButtonsDoNothing()
     QPushButton *hidden = button(name);
     QVERIFY(!form->rect().intersects(hidden->geometry()));
     QVERIFY(hidden->isEnabled());
+    // Never seen, so neither Tab nor assistive technology finds them.
+    QVERIFY(!hidden->isVisible());
 
     QSignalSpy clicks(hidden, &QPushButton::clicked);
-    hidden->setFocus();
-    QTest::keyClick(hidden, Qt::Key_Space);
+    hidden->click();
     QCOMPARE(clicks.size(), 1);
     QVERIFY(!browser()->Busy());
     QCOMPARE(status(), complete);

@@ -79,7 +79,7 @@ private slots:
     void noticeText();
     void noticeShowsEveryLineInItsBox();
     void window();
-    void tabOrder();
+    void focusAtStartAndTabLeavesTheNotice();
 
     void buttonOpensItsAddress_data();
     void buttonOpensItsAddress();
@@ -325,24 +325,15 @@ void TestForm1::window()
     QCOMPARE_LE(qAbs((client.top() - screen.top()) - (screen.bottom() - client.bottom())), 1);
 }
 
-void TestForm1::tabOrder()
+void TestForm1::focusAtStartAndTabLeavesTheNotice()
 {
+    // The stops themselves: programs/keyboard.
     QCOMPARE(focusName(), QStringLiteral("CommandExit"));
-
-    const QStringList forward = {QStringLiteral("Command3"), QStringLiteral("Command2"),
-                                 QStringLiteral("Notice"),   QStringLiteral("Command1"),
-                                 QStringLiteral("Text1"),    QStringLiteral("Text2"),
-                                 QStringLiteral("Text3"),    QStringLiteral("CommandExit")};
-    for (const QString &next : forward) {
+    for (const QString &next : {QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Text3"),
+                                QStringLiteral("Notice"), QStringLiteral("Command1")}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(focusName(), next);
     }
-    for (auto it = forward.crbegin() + 1; it != forward.crend(); ++it) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focusName(), *it);
-    }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(focusName(), QStringLiteral("CommandExit"));
 
     // Tab leaves the notice instead of going into its text.
     QCOMPARE(textOf(control(QStringLiteral("Notice"))),

@@ -145,22 +145,16 @@ void TestUpdateProgram::buttonsOpenTheirAddresses_data()
         << QStringList{"click:Command1", "click:Command1"} << QStringList{call(a[0]), call(a[0])};
     QTest::newRow("all three") << QStringList{"click:Command3", "click:Command1", "click:Command2"}
                                << QStringList{call(a[2]), call(a[0]), call(a[1])};
-    // From the focus on 退出, Tab reaches 更新页面二 first, then 更新页面一.
-    QTest::newRow("Tab, Space") << QStringList{"key:Tab", "key:space"} << QStringList{call(a[2])};
-    QTest::newRow("Tab, Tab, Return")
-        << QStringList{"key:Tab", "key:Tab", "key:Return"} << QStringList{call(a[1])};
-    // Past 快速更新 lies the out-of-view box it reads: what is typed there is
-    // what the button opens.
-    QTest::newRow("typed into the hidden box") << QStringList{"key:Tab",
-                                                              "key:Tab",
-                                                              "key:Tab",
-                                                              "key:Tab",
-                                                              "key:Tab",
-                                                              "key:ctrl+a",
-                                                              "type:http://127.0.0.1/x",
-                                                              "key:shift+Tab",
-                                                              "key:space"}
-                                               << QStringList{call(QStringLiteral("http://127.0.0.1/x"))};
+    // From the focus on 退出, Shift+Tab reaches 更新页面二 first, then 更新页面一.
+    QTest::newRow("Shift+Tab, Space") << QStringList{"key:shift+Tab", "key:space"} << QStringList{call(a[2])};
+    QTest::newRow("Shift+Tab, Shift+Tab, Return")
+        << QStringList{"key:shift+Tab", "key:shift+Tab", "key:Return"} << QStringList{call(a[1])};
+    // Tab from 退出 goes into the out-of-view box that 快速更新 reads: what is
+    // typed there is what the button opens.
+    QTest::newRow("typed into the hidden box")
+        << QStringList{"key:Tab", "key:ctrl+a", "type:http://127.0.0.1/x", "key:Tab", "key:Tab", "key:Tab",
+                       "key:Tab", "key:space"}
+        << QStringList{call(QStringLiteral("http://127.0.0.1/x"))};
 }
 
 void TestUpdateProgram::buttonsOpenTheirAddresses()

@@ -1,0 +1,70 @@
+#include "access/focusmark.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace access {
+
+FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
+{
+    setObjectName(QStringLiteral("focusMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+    qApp->installEventFilter(this);
+}
+
+bool FocusMark::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt notes a move of the focus by Tab itself only where its own widgets
+    // take the key; a page hands the focus on later, when it is done with
+    // its own links.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            window_->isAncestorOf(static_cast<QWidget *>(watched)))
+            window_->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    return false;
+}
+
+void FocusMark::mark(QWidget *control, const QColor &color, QWidget *area, int offset, int width)
+{
+    marked_.append({control, area ? area : control, color, offset, width});
+}
+
+void FocusMark::follow(QWidget *focused)
+{
+    const Marked *found = nullptr;
+    // Set once the focus was first moved by Tab or Backtab in the window.
+    if (focused && window_->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        for (const Marked &each : marked_) {
+            if (each.control && each.area && (each.control == focused || each.control->isAncestorOf(focused)))
+                found = &each;
+        }
+    }
+    if (!found) {
+        hide();
+        return;
+    }
+    color_ = found->color;
+    width_ = found->width;
+    const QRect area(found->area->mapTo(window_, QPoint(0, 0)), found->area->size());
+    const QRect frame =
+        area.marginsAdded(QMargins(found->offset, found->offset, found->offset, found->offset));
+    setGeometry(frame);
+    // Only the frame's lines belong to it; whatever lies inside stays as it is.
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(width_, width_, -width_, -width_))));
+    raise();
+    show();
+    update();
+}
+
+void FocusMark::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), color_);
+}
+
+} // namespace access

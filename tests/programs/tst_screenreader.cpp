@@ -1,0 +1,204 @@
+#include "tests/support/builtprogram.h"
+#include "tests/support/loopbackserver.h"
+#include "tests/support/xtools.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString reader = QStringLiteral(ATSPI_READER);
+
+// What a screen reader's client reads of the program, once a line holding
+// wanted shows or after a while; the lines as the reader prints them.
+QString readProgram(const QString &application, const QString &wanted, bool *found = nullptr)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(reader, {QStringLiteral("read"), application, wanted, QStringLiteral("15")});
+    client.waitForFinished(30000);
+    if (found)
+        *found = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    return QString::fromUtf8(client.readAllStandardOutput());
+}
+
+bool pressButton(const QString &application, const QString &button)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(reader, {QStringLiteral("press"), application, button});
+    client.waitForFinished(30000);
+    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
+
+// What the desktop's accessibility bus tells programs.
+QDBusMessage statusCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+}
+
+QString setScreenReader(bool running)
+{
+    QDBusMessage set = statusCall(QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled")
+        << QVariant::fromValue(QDBusVariant(running));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(set);
+    return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+}
+
+const QByteArray addressPage = "<html><head><title>latest</title></head><body><h1>最新地址</h1>"
+                               "<p>forum.example.org</p></body></html>";
+
+} // namespace
+
+// A built edition on an accessibility bus of the test's own, read by a
+// screen reader's client (at-spi2-core's own library) as a blind user's
+// screen reader reads it. The demo ports are the test's own: it runs in a
+// network namespace of its own.
+class TestScreenReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readsTheButtonsAndThePages_data();
+    void readsTheButtonsAndThePages();
+    void pageIsReadOnlyOnceAScreenReaderRuns();
+
+private:
+    std::unique_ptr<LoopbackServer> host1;
+};
+
+void TestScreenReader::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus of the test's own: dbus-run-session (dbus) is not installed");
+    const QDBusMessage address = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    if (address.type() == QDBusMessage::ErrorMessage)
+        QSKIP(qPrintable(QStringLiteral("no accessibility bus (at-spi2-core): ") + address.errorMessage()));
+    QProcess client;
+    client.start(reader, {});
+    client.waitForFinished(30000);
+    if (client.exitCode() != 2)
+        QSKIP("no screen reader's client: python3-gi and gir1.2-atspi-2.0 are not installed");
+}
+
+void TestScreenReader::init()
+{
+    host1 = std::make_unique<LoopbackServer>(quint16(8081));
+    if (QTest::currentTestFailed())
+        return;
+    host1->route("/redir.php", Reply::page(addressPage));
+}
+
+void TestScreenReader::cleanup()
+{
+    host1.reset();
+}
+
+void TestScreenReader::readsTheButtonsAndThePages_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+    QTest::addColumn<QString>("startPage");
+    QTest::addColumn<QString>("fetch");
+
+    QTest::newRow("full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY) << "mirrorboard"
+                                  << QStringList{"1 frame | Vantor",
+                                                 "push button | 一键获取最新地址 | Press",
+                                                 "push button | 获取最新地址2 | Press",
+                                                 "push button | 获取最新地址3 | Press",
+                                                 "push button | 关于程序: Beta 2.10 By Pelkor | Press",
+                                                 "push button | 程序更新 | Press",
+                                                 "push button | 最小化 | Press",
+                                                 "push button | 关闭 X  | Press"}
+                                  << QStringList{"获取最新地址4", "获取最新地址5"}
+                                  << QStringLiteral("点击按钮，稍等片刻，即可出现最新地址")
+                                  << QStringLiteral("一键获取最新地址");
+    QTest::newRow("lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY) << "mirrorboard-lite"
+                                  << QStringList{"1 dialog | Vantor", "push button | 一键获取地址 | Press",
+                                                 "push button | 获取地址2 | Press",
+                                                 "push button | 获取地址3 | Press",
+                                                 "status bar | Lumora最新地址发布器 2.10"}
+                                  << QStringList{"获取地址4", "获取地址5"} << QStringLiteral("使用小提示")
+                                  << QStringLiteral("一键获取地址");
+}
+
+void TestScreenReader::readsTheButtonsAndThePages()
+{
+    QFETCH(QString, binary);
+    QFETCH(QString, application);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+    QFETCH(QString, startPage);
+    QFETCH(QString, fetch);
+    QCOMPARE(setScreenReader(true), QString());
+
+    BuiltProgram program(binary, application);
+    program.start();
+    if (QTest::currentTestFailed())
+        return;
+
+    bool found = false;
+    const QString atStart = readProgram(application, startPage, &found);
+    QVERIFY2(found, qPrintable(atStart));
+    QVERIFY2(atStart.contains(QStringLiteral("document web | 首页")), qPrintable(atStart));
+    for (const QString &line : shown)
+        QVERIFY2(atStart.contains(line), qPrintable(line + QStringLiteral(" in:\n") + atStart));
+    for (const QString &line : notShown)
+        QVERIFY2(!atStart.contains(line), qPrintable(line + QStringLiteral(" in:\n") + atStart));
+
+    QVERIFY(pressButton(application, fetch));
+    QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
+    const QString fetched = readProgram(application, QStringLiteral("forum.example.org"), &found);
+    QVERIFY2(found, qPrintable(fetched));
+    QVERIFY2(fetched.contains(QStringLiteral("document web | latest")), qPrintable(fetched));
+    QVERIFY2(fetched.contains(QStringLiteral("heading | 最新地址")), qPrintable(fetched));
+}
+
+void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
+{
+    // Other assistive technology may run: the desktop's accessibility is on,
+    // only the screen reader is not.
+    QCOMPARE(setScreenReader(false), QString());
+    const QString lite = QStringLiteral("mirrorboard-lite");
+    BuiltProgram program(QStringLiteral(MIRRORBOARD_LITE_BINARY), lite);
+    program.start();
+    if (QTest::currentTestFailed())
+        return;
+
+    bool found = false;
+    const QString atStart = readProgram(lite, QStringLiteral("push button | 获取地址3"), &found);
+    QVERIFY2(found, qPrintable(atStart));
+    QVERIFY2(atStart.contains(QStringLiteral("document web | \n")), qPrintable(atStart));
+    QVERIFY2(!atStart.contains(QStringLiteral("使用小提示")), qPrintable(atStart));
+
+    // A page that was clicked hands the next fetch to a page of its own.
+    clickInWindow(program.window(), QPoint(200, 200));
+    QVERIFY(pressButton(lite, QStringLiteral("一键获取地址")));
+    QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
+    const QString fetched = readProgram(lite, QStringLiteral("最新地址获取完成！"), &found);
+    QVERIFY2(found, qPrintable(fetched));
+    QVERIFY2(fetched.contains(QStringLiteral("document web | \n")), qPrintable(fetched));
+    QVERIFY2(!fetched.contains(QStringLiteral("forum.example.org")), qPrintable(fetched));
+
+    QCOMPARE(setScreenReader(true), QString());
+    const QString read = readProgram(lite, QStringLiteral("forum.example.org"), &found);
+    QVERIFY2(found, qPrintable(read));
+    QVERIFY2(read.contains(QStringLiteral("document web | latest")), qPrintable(read));
+}
+
+QTEST_GUILESS_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"
