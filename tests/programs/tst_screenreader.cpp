@@ -80,17 +80,17 @@ private:
 void TestScreenReader::initTestCase()
 {
     if (!QDBusConnection::sessionBus().isConnected())
-        QSKIP("no session bus of the test's own: dbus-run-session (dbus) is not installed");
+        QFAIL("no session bus of the test's own: dbus-run-session (dbus) is not installed");
     const QDBusMessage address = QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
     if (address.type() == QDBusMessage::ErrorMessage)
-        QSKIP(qPrintable(QStringLiteral("no accessibility bus (at-spi2-core): ") + address.errorMessage()));
+        QFAIL(qPrintable(QStringLiteral("no accessibility bus (at-spi2-core): ") + address.errorMessage()));
     QProcess client;
     client.start(reader, {});
     client.waitForFinished(30000);
     if (client.exitCode() != 2)
-        QSKIP("no screen reader's client: python3-gi and gir1.2-atspi-2.0 are not installed");
+        QFAIL("no screen reader's client: python3-gi and gir1.2-atspi-2.0 are not installed");
 }
 
 void TestScreenReader::init()
