@@ -52,7 +52,6 @@ void PagePool::end(UntrustedPage *page)
     QWebEngineView *view = viewOf(page);
     view->hide();
     view->setEnabled(false);
-    emit pageEnded();
     QTimer::singleShot(0, page, [page] {
         // Discarding ends the page's renderer work at once, whatever its
         // script was doing.

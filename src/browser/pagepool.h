@@ -53,7 +53,6 @@ public:
 
 signals:
     void shownReplaced();
-    void pageEnded();
 
 private:
     UntrustedPage *newPage();
