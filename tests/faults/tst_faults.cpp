@@ -30,6 +30,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -118,15 +119,16 @@ QByteArray fullPage(const QByteArray &body, const QByteArray &head = QByteArray(
 // What a scenario does besides pressing the second channel.
 enum class Action {
     None,
-    Refused,    // nothing listens on the second channel's host
-    Clicks,     // every fetch control 50 times in one second
-    Close,      // the window is closed while the page loads
-    ClickPage,  // the user clicks the page shown before fetching again
-    HttpsFails, // the page redirects to HTTPS with a certificate nobody trusts
-    FetchAgain, // the second channel is pressed again once its page has left what it leaves
-    Lingers,    // the result is looked at again a while after the page loaded
-    History,    // the mouse's back and forward buttons over the page, once it moved on by itself
-    OverMemory, // the page's renderer grows past the memory limit once it loaded
+    Refused,      // nothing listens on the second channel's host
+    Clicks,       // every fetch control 50 times in one second
+    Close,        // the window is closed while the page loads
+    ClickPage,    // the user clicks the page shown before fetching again
+    HttpsFails,   // the page redirects to HTTPS with a certificate nobody trusts
+    FetchAgain,   // the second channel is pressed again once its page has left what it leaves
+    Lingers,      // the result is looked at again a while after the page loaded
+    History,      // the mouse's back and forward buttons over the page, once it moved on by itself
+    OverMemory,   // the page's renderer grows past the memory limit once it loaded
+    KillRenderer, // the renderer of the fetch's page is killed while the service says nothing
 };
 
 // The resident memory of this process, the main process of the program, in KiB.
@@ -148,7 +150,7 @@ qint64 residentKiB()
 // keep. With the sandbox on, the zygote first starts a new process namespace,
 // of which it stays the first process and forks the zygote proper: what the
 // first process of a namespace forks is no renderer.
-int liveRenderers()
+QList<qint64> liveRendererIds()
 {
     struct Process
     {
@@ -178,19 +180,24 @@ int liveRenderers()
         processes.insert(pid.toLongLong(), process);
     }
     const qint64 self = QCoreApplication::applicationPid();
-    int live = 0;
+    QList<qint64> live;
     for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
         const Process parent = processes.value(it->parent);
         if (!it->alive || !parent.zygote || parent.namespaceInit)
             continue;
         for (qint64 above = it->parent; above > 1; above = processes.value(above).parent) {
             if (above == self) {
-                ++live;
+                live << it.key();
                 break;
             }
         }
     }
     return live;
+}
+
+int liveRenderers()
+{
+    return int(liveRendererIds().size());
 }
 
 // A TLS server on loopback whose certificate nobody trusts.
@@ -391,6 +398,8 @@ QList<Scenario> scenarios()
         {"the mouse's back and forward buttons over a page that moved on",
          Reply::page("<script>onload = () => setTimeout(() => location.href = '/frame', 1500);</script>"),
          Action::History, true, false},
+        {"the fetch's renderer killed while the service says nothing", Reply::of(Reply::Kind::NoAnswer),
+         Action::KillRenderer, false, false},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
          Action::None, true, false},
     };
@@ -529,6 +538,9 @@ void TestFaults::scenario()
     sinceBeat.start();
     heartbeat.start();
 
+    // The failure is then the renderer's, long before the answer limit.
+    if (action == Action::KillRenderer)
+        browser()->setNavigationTimeout(2 * std::chrono::milliseconds(timeouts::faultyLoad));
     for (int press = 1; press <= presses; ++press) {
         if (action == Action::Clicks) {
             QElapsedTimer second;
@@ -541,6 +553,17 @@ void TestFaults::scenario()
             QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
         }
 
+        if (action == Action::KillRenderer) {
+            // Every renderer but the page shown's: the fetch's own among them.
+            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, timeouts::request);
+            const qint64 shown = browser()->page()->renderProcessPid();
+            QList<qint64> killed;
+            for (const qint64 pid : liveRendererIds()) {
+                if (pid != shown && ::kill(pid_t(pid), SIGKILL) == 0)
+                    killed << pid;
+            }
+            QCOMPARE_GE(killed.size(), 1);
+        }
         if (action == Action::Close) {
             QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, timeouts::request);
             e.form.reset();
