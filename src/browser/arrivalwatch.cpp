@@ -35,14 +35,13 @@ void ArrivalWatch::forget()
     toldByHistoryPage_ = nullptr;
 }
 
-bool ArrivalWatch::checkHistory(QWebEnginePage *page)
+void ArrivalWatch::checkHistory(QWebEnginePage *page)
 {
     if (lastCommitted(page) == committedBefore_)
-        return false;
+        return;
     toldByHistoryPage_ = page;
     toldByHistory_ = page->history()->currentItem().url();
     emit arrived(page, toldByHistory_);
-    return true;
 }
 
 void ArrivalWatch::scriptArrival(QWebEnginePage *page, const QUrl &url)

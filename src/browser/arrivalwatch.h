@@ -25,8 +25,8 @@ public:
     // A new navigation: what the history told of before is no news of it.
     void forget();
 
-    // Looks at the page's history; true when it told of a new document.
-    bool checkHistory(QWebEnginePage *page);
+    // Looks at the page's history for a new document.
+    void checkHistory(QWebEnginePage *page);
     // The arrival script's news.
     void scriptArrival(QWebEnginePage *page, const QUrl &url);
 

@@ -6,10 +6,30 @@
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
 namespace browser {
+
+namespace {
+
+// The resident memory of a process, in bytes; 0 if it cannot be read.
+qint64 residentBytes(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+} // namespace
 
 MemoryGuard::MemoryGuard(std::function<QList<QWebEnginePage *>()> pages, QObject *parent)
     : QObject(parent), pages_(std::move(pages)), limit_(defaultLimit())
@@ -35,20 +55,6 @@ void MemoryGuard::check()
             return;
         }
     }
-}
-
-qint64 residentBytes(qint64 pid)
-{
-    if (pid <= 0)
-        return 0;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
 }
 
 } // namespace browser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -37,8 +38,5 @@ private:
     QTimer timer_;
     qint64 limit_;
 };
-
-// The resident memory of a process, in bytes; 0 if it cannot be read.
-qint64 residentBytes(qint64 pid);
 
 } // namespace browser
