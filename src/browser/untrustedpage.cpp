@@ -11,6 +11,7 @@
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
@@ -118,6 +119,14 @@ QStringList UntrustedPage::chooseFiles(FileSelectionMode mode, const QStringList
     if (policy_.silent)
         return {};
     return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+}
+
+void UntrustedPage::documentArrived()
+{
+    arrived_ = true;
+    // The engine restores a page it keeps in memory without asking
+    // acceptNavigationRequest, so the entries themselves go.
+    history()->clear();
 }
 
 bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

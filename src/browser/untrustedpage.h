@@ -33,9 +33,10 @@ public:
 
     UntrustedPage(QWebEngineProfile *profile, const PagePolicy &policy, QObject *parent);
 
-    // The document the page was loaded for has arrived: what it navigates to
-    // from now on is its own doing.
-    void documentArrived() { arrived_ = true; }
+    // A document the page was loaded for, or moved on to, has arrived: what
+    // it navigates to from now on is its own doing, and there is nothing to
+    // go back or forward to.
+    void documentArrived();
 
 signals:
     // A main-frame document has been created, before any of its scripts ran.
