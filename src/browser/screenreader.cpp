@@ -30,6 +30,10 @@ ScreenReaderWatch::ScreenReaderWatch()
                     SLOT(statusChanged(QString, QVariantMap, QStringList)));
     QDBusMessage ask = QDBusMessage::createMethodCall(busService, busPath, properties, QStringLiteral("Get"));
     ask << statusInterface << screenReaderEnabled;
+    // Not started for the asking: with no accessibility bus no screen reader
+    // runs, and once started the bus makes Qt register every program with
+    // it, blocking when its registry is slow to come up.
+    ask.setAutoStartService(false);
     // Asked without waiting: start-up goes on, and the pages become readable
     // once the answer is in.
     auto *answer = new QDBusPendingCallWatcher(session.asyncCall(ask), this);
