@@ -33,7 +33,10 @@ QString &madeHome()
 // profile still makes folders for the storage APIs of pages. Both go to a
 // private folder that is removed with the program. The XDG variables are set
 // first to where HOME put the user's own folders, so that what reads them
-// still finds them.
+// still finds them; all but the data folder, in which the engine makes (and
+// at once removes) a file for every download it is asked for, declined ones
+// included, whatever its download path. The engine's data folder is in its
+// home, and the user's fonts and icons are reached from there through links.
 void moveHome(const QString &home)
 {
     const QByteArray userHome = qgetenv("HOME");
@@ -45,6 +48,18 @@ void moveHome(const QString &home)
         if (qEnvironmentVariableIsEmpty(name) && !userHome.isEmpty())
             qputenv(name, userHome + underHome);
     }
+    const QString userData = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString data = home + QStringLiteral("/data");
+    QDir().mkpath(data);
+    if (!userData.isEmpty()) {
+        for (const QString &shared : {QStringLiteral("fonts"), QStringLiteral("icons")})
+            QFile::link(userData + QLatin1Char('/') + shared, data + QLatin1Char('/') + shared);
+    }
+    // Fonts the user keeps in the older place, under HOME.
+    if (!userHome.isEmpty())
+        QFile::link(QFile::decodeName(userHome) + QStringLiteral("/.fonts"),
+                    home + QStringLiteral("/.fonts"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     qputenv("HOME", QFile::encodeName(home));
 }
 

@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -414,7 +415,9 @@ class TestFaults : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestFaults(const QString &home) : home_(home) {}
+    explicit TestFaults(const QString &home, const QStringList &userFolders)
+        : home_(home), userFolders_(userFolders)
+    {}
 
 private slots:
     void scenario_data();
@@ -424,6 +427,9 @@ private:
     QStringList leftInHome() const;
 
     const QString home_;
+    // What a user's home holds, and whose change is seen at once: a file the
+    // engine makes and removes straight away leaves nothing to find later.
+    const QStringList userFolders_;
 };
 
 QStringList TestFaults::leftInHome() const
@@ -431,8 +437,11 @@ QStringList TestFaults::leftInHome() const
     QStringList left;
     QDirIterator it(home_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        left << it.next().mid(home_.size());
+    while (it.hasNext()) {
+        const QString path = it.next().mid(home_.size() + 1);
+        if (!userFolders_.contains(path))
+            left << path;
+    }
     return left;
 }
 
@@ -492,6 +501,19 @@ void TestFaults::scenario()
     Settings settings = loopbackSettings(host1, host2, host3);
     if (action == Action::Refused)
         settings.redirectHost2 = refusingHost();
+
+    QFileSystemWatcher homeWatch(QStringList{home_} + [this] {
+        QStringList paths;
+        for (const QString &folder : userFolders_)
+            paths << home_ + QLatin1Char('/') + folder;
+        return paths;
+    }());
+    QStringList changedInHome;
+    connect(&homeWatch, &QFileSystemWatcher::directoryChanged, this, [&](const QString &path) {
+        const QString folder = path.mid(home_.size());
+        if (!changedInHome.contains(folder))
+            changedInHome << folder;
+    });
 
     RecordingDesktop desktop;
     Edition e = edition(settings, desktop);
@@ -687,6 +709,7 @@ void TestFaults::scenario()
         QCOMPARE_LT(memoryAfter, memoryAfterNormalFetch + memoryAfterNormalFetch / 10);
     }
     QCOMPARE(leftInHome().join(QStringLiteral(", ")), QString());
+    QCOMPARE(changedInHome.join(QStringLiteral(", ")), QString());
 
     // Closing ends every renderer, whatever its page was doing.
     QCOMPARE_GT(liveRenderers(), 0);
@@ -694,21 +717,22 @@ void TestFaults::scenario()
     QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
 }
 
-// The test's HOME is an empty folder of its own, to see that nothing is left in it.
+// The test's HOME is a folder of its own with a user's usual folders, to see
+// that nothing is written in it.
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qunsetenv(name);
+    const QStringList userFolders{QStringLiteral(".config"), QStringLiteral(".local"),
+                                  QStringLiteral(".local/share"), QStringLiteral("Downloads")};
+    takeAsUserHome(home.path(), userFolders);
     // As the programs do before they start.
     const browser::EngineStart engine = browser::prepareEngine();
     if (!engine.isValid())
         return 1;
     QApplication app(argc, argv);
-    TestFaults test(home.path());
+    TestFaults test(home.path(), userFolders);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/support/testhelpers.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QTcpServer>
@@ -21,4 +23,13 @@ void onNextMessageBox(std::function<void(QMessageBox *)> act)
     QTimer::singleShot(0, qApp, [act = std::move(act)] {
         act(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
     });
+}
+
+void takeAsUserHome(const QString &folder, const QStringList &made)
+{
+    qputenv("HOME", QFile::encodeName(folder));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
+    for (const QString &path : made)
+        QDir(folder).mkpath(path);
 }
