@@ -136,6 +136,12 @@ void PagePool::endLeaving()
         end(std::exchange(leaving_, nullptr));
 }
 
+void PagePool::endLeft(const UntrustedPage *page)
+{
+    if (page && page == leaving_)
+        endLeaving();
+}
+
 void PagePool::settle()
 {
     endLeaving();

@@ -44,6 +44,8 @@ public:
     // A fresh page takes the place of the one shown, which is ended at once.
     void takeAwayShown();
     void dropIncoming();
+    // Ends `page` at once if it is the one shown before.
+    void endLeft(const UntrustedPage *page);
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
     void noteRendererGone(const UntrustedPage *page);

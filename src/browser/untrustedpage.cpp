@@ -154,10 +154,12 @@ bool UntrustedPage::acceptNavigationRequest(const QUrl &url, NavigationType type
 void UntrustedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                              int line, const QString &source)
 {
-    if (message.startsWith(arrivalMark_))
+    if (message.startsWith(arrivalMark_)) {
         emit mainDocumentCreated(QUrl(message.mid(arrivalMark_.size())));
-    else
-        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+        return;
+    }
+    emit consoleMessage();
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
 
 } // namespace browser

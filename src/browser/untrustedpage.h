@@ -41,6 +41,8 @@ public:
 signals:
     // A main-frame document has been created, before any of its scripts ran.
     void mainDocumentCreated(const QUrl &url);
+    // A message of the page's own scripts to the console.
+    void consoleMessage();
 
 protected:
     void javaScriptAlert(const QUrl &origin, const QString &msg) override;

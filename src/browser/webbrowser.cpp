@@ -4,6 +4,7 @@
 #include "browser/dialogrejecter.h"
 #include "browser/downloadguard.h"
 #include "browser/enginestart.h"
+#include "browser/eventfloodguard.h"
 #include "browser/memoryguard.h"
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
@@ -43,6 +44,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     , navigation_(new Navigation(defaultNavigationTimeout, defaultPartsTimeout, this))
     , arrivals_(new ArrivalWatch(this))
     , downloads_(new DownloadGuard(this))
+    , eventFloods_(new EventFloodGuard(this))
     , pool_(new PagePool(
           *this, [this] { return makePage(); }, [this] { return !document_ || document_->oncontextmenu(); }))
     , memory_(new MemoryGuard(
@@ -61,7 +63,8 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(navigation_, &Navigation::partsLimitReached, this, &WebBrowser::stopLoading);
     connect(arrivals_, &ArrivalWatch::arrived, this, &WebBrowser::onArrival);
     connect(downloads_, &DownloadGuard::flood, this, &WebBrowser::stopFlood);
-    connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endOverLimit);
+    connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endRunaway);
+    connect(eventFloods_, &EventFloodGuard::flood, this, &WebBrowser::endRunaway);
     connect(pool_, &PagePool::shownReplaced, this, [this] {
         if (!Busy())
             settleSoon();
@@ -115,6 +118,7 @@ UntrustedPage *WebBrowser::makePage()
     // The profile goes with its page, not before: the engine needs it until then.
     connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
     downloads_->watch(profile, page);
+    eventFloods_->watch(page);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, page](const QWebEngineLoadingInfo &info) { onLoadingChanged(page, info); });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] { onRendererGone(page); });
@@ -285,12 +289,16 @@ void WebBrowser::stopFlood(QWebEnginePage *page)
         abandon();
 }
 
-void WebBrowser::endOverLimit(QWebEnginePage *page)
+void WebBrowser::endRunaway(QWebEnginePage *page)
 {
     // Before its document came, the fetch has failed; after, it ends as it
     // stood, on an empty page.
     if (page == pool_->incoming()) {
         abandon();
+        return;
+    }
+    if (page != pool_->shown()) {
+        pool_->endLeft(qobject_cast<UntrustedPage *>(page));
         return;
     }
     const bool itsNavigation = Busy() && page == pool_->navigating();

@@ -23,6 +23,7 @@ namespace browser {
 
 class ArrivalWatch;
 class DownloadGuard;
+class EventFloodGuard;
 class MemoryGuard;
 class PagePool;
 class RequestWatch;
@@ -96,7 +97,7 @@ private:
     void onRendererGone(UntrustedPage *page);
     void onNavigationEnded(bool succeeded);
     void stopFlood(QWebEnginePage *page);
-    void endOverLimit(QWebEnginePage *page);
+    void endRunaway(QWebEnginePage *page);
     void stopLoading();
     void abandon();
 
@@ -105,6 +106,7 @@ private:
     Navigation *navigation_;
     ArrivalWatch *arrivals_;
     DownloadGuard *downloads_;
+    EventFloodGuard *eventFloods_;
     PagePool *pool_;
     MemoryGuard *memory_;
     QPointer<HtmlDocument> document_;

@@ -10,7 +10,7 @@
 #include <QWebEnginePage>
 
 // What an untrusted page may not do: dialogs, windows, hand-overs to the
-// desktop, a context menu where the document refuses it.
+// desktop, a context menu where the document refuses it, news without end.
 class TestUntrustedPages : public BrowserFixture
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ private slots:
     void otherSchemesAreNotHandedOver_data();
     void otherSchemesAreNotHandedOver();
     void contextMenuRefusedOnlyOnGuardedDocument();
+    void pagesFloodingTheProgramAreEnded_data();
+    void pagesFloodingTheProgramAreEnded();
 
 private:
     bool contextMenuOpensAt(const QPoint &point);
@@ -127,6 +129,40 @@ void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
 
     guard = browser->Document();
     QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
+}
+
+void TestUntrustedPages::pagesFloodingTheProgramAreEnded_data()
+{
+    QTest::addColumn<QByteArray>("news");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("a title animated") << QByteArray("document.title = 't' + i") << 300 << false;
+    QTest::newRow("titles in a loop") << QByteArray("document.title = 't' + i") << 20000 << true;
+    QTest::newRow("a page that logs") << QByteArray("console.log('m' + i)") << 300 << false;
+    QTest::newRow("console messages in a loop") << QByteArray("console.log('m' + i)") << 20000 << true;
+}
+
+void TestUntrustedPages::pagesFloodingTheProgramAreEnded()
+{
+    QFETCH(QByteArray, news);
+    QFETCH(int, times);
+    QFETCH(bool, ended);
+
+    server->route("/p", Reply::page("<html><body><script>onload = () => { for (let i = 0; i < " +
+                                    QByteArray::number(times) + "; ++i) " + news +
+                                    "; document.title = 'done'; };</script></body></html>"));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QCOMPARE(completions->takeFirst().value(0).toBool(), true);
+    if (ended) {
+        // An empty page in its place; the navigation stays as it ended.
+        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->url().port(), -1, timeouts::script);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), timeouts::script);
+        nothingMoreHappens();
+        QCOMPARE(browser->page()->url().port(), int(server->port()));
+    }
+    QCOMPARE(completions->size(), 0);
 }
 
 QTEST_MAIN(TestUntrustedPages)

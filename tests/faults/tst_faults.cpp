@@ -401,6 +401,20 @@ QList<Scenario> scenarios()
          Action::History, true, false},
         {"the fetch's renderer killed while the service says nothing", Reply::of(Reply::Kind::NoAnswer),
          Action::KillRenderer, false, false},
+        {"a title set again and again",
+         Reply::page(fullPage("<p>titles</p>",
+                              "<script>onload = () => { let i = 0; setInterval(() => {"
+                              " for (let j = 0; j < 1000; ++j) document.title = 't' + i++; },"
+                              " 0); };</script>")),
+         Action::None, true, true},
+        {"a title set in a loop that never ends",
+         Reply::page(fullPage("<p>titles</p>", "<script>onload = () => { let i = 0;"
+                                               " while (true) document.title = 't' + i++; };</script>")),
+         Action::None, true, true},
+        {"console messages in a loop that never ends",
+         Reply::page(fullPage("<p>console</p>", "<script>onload = () => { let i = 0;"
+                                                " while (true) console.log('m' + i++); };</script>")),
+         Action::None, true, true},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
          Action::None, true, false},
     };
