@@ -1,5 +1,7 @@
 #include "browser/pagepool.h"
 
+#include "browser/popuppassthrough.h"
+
 #include "browser/untrustedpage.h"
 
 #include <QStackedLayout>
@@ -35,6 +37,7 @@ UntrustedPage *PagePool::newPage()
 {
     UntrustedPage *page = makePage_();
     auto *view = new PageView(contextMenuAllowed_, &host_);
+    new PopupPassThrough(view);
     view->setPage(page);
     views_->addWidget(view);
     if (shown_) {

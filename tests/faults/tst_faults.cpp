@@ -130,7 +130,19 @@ enum class Action {
     History,      // the mouse's back and forward buttons over the page, once it moved on by itself
     OverMemory,   // the page's renderer grows past the memory limit once it loaded
     KillRenderer, // the renderer of the fetch's page is killed while the service says nothing
+    PagePopup,    // the page's own popup is opened, then the third channel pressed through the X server
 };
+
+// The page's own popups (a list, a calendar) that are on the screen.
+QList<QWidget *> shownPopups()
+{
+    QList<QWidget *> popups;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowFlags().testFlag(Qt::Popup))
+            popups << widget;
+    }
+    return popups;
+}
 
 // The resident memory of this process, the main process of the program, in KiB.
 qint64 residentKiB()
@@ -415,6 +427,14 @@ QList<Scenario> scenarios()
          Reply::page(fullPage("<p>console</p>", "<script>onload = () => { let i = 0;"
                                                 " while (true) console.log('m' + i++); };</script>")),
          Action::None, true, true},
+        {"a list opened over the window",
+         Reply::page(fullPage("<select style='position:absolute;left:0;top:0;width:200px;height:30px'>"
+                              "<option>one<option>two<option>three</select>")),
+         Action::PagePopup, true, false},
+        {"a date picker opened over the window",
+         Reply::page(fullPage("<input type=date onclick='this.showPicker()'"
+                              " style='position:absolute;left:0;top:0;width:200px;height:30px'>")),
+         Action::PagePopup, true, false},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
          Action::None, true, false},
     };
@@ -679,6 +699,24 @@ void TestFaults::scenario()
                                       timeouts::reaction);
         // Pickers, a question before leaving, downloads: whatever the click sets off.
         nothingMoreHappens(timeouts::quietAfterPageInput);
+    }
+    if (action == Action::PagePopup) {
+        // Opened as a user opens it; a press outside the page then closes it
+        // and does what it does without it.
+        QVERIFY(waitUntilDrawn(browser()->page()));
+        QTest::qWait(userLooks);
+        clickOnScreen(e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(30, 15))));
+        QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 1, timeouts::reaction);
+        QWidget *control = e.fetchControls[2];
+        const QPoint onControl = control->mapToGlobal(control->rect().center());
+        QVERIFY(!shownPopups().first()->frameGeometry().contains(onControl));
+        const qsizetype before = host3.requests().size();
+        clickOnScreen(onControl);
+        QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 0, timeouts::reaction);
+        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
+        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+        QCOMPARE(browser()->page()->url().port(), int(host3.port()));
     }
     if (flood)
         QTest::qWait(floodLasts);
