@@ -131,11 +131,6 @@ bool EngineStart::isValid() const
     return home_ && home_->isValid();
 }
 
-QString EngineStart::home() const
-{
-    return isValid() ? home_->path() : QString();
-}
-
 EngineStart prepareEngine(Composition composition)
 {
     EngineStart start;

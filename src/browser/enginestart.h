@@ -32,7 +32,6 @@ public:
     bool isValid() const;
     QString errorString() const { return error_; }
 
-    QString home() const;
     const QProcessEnvironment &startEnvironment() const { return startEnvironment_; }
 
 private:
@@ -48,7 +47,7 @@ private:
 
 // To be called before the application object exists, and kept until the
 // program ends. Keeps the engine and the GL driver off disk, gives the engine
-// a home of its own (see home()), marked in use by a lock held while the
+// a home of its own (see engineHome()), marked in use by a lock held while the
 // program runs, and first removes the homes nobody holds, left by programs
 // that were killed. Picks the composition path, sizes V8 for memory rather
 // than speed and lets the application start V8's full collection (see

@@ -3,7 +3,7 @@
 #include "browser/untrustedpage.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,14 +27,9 @@ void EventFloodGuard::watch(UntrustedPage *page)
         }
         if (++count->news > allowance) {
             count->told = true;
-            // Not from inside the engine's call, which the page's end would pull away.
-            QMetaObject::invokeMethod(
-                this,
-                [this, page = QPointer<QWebEnginePage>(page)] {
-                    if (page)
-                        emit flood(page);
-                },
-                Qt::QueuedConnection);
+            // Not from inside the engine's call, which the page's end would
+            // pull away; and not at all if the page has gone by then.
+            QTimer::singleShot(0, page, [this, page] { emit flood(page); });
         }
     };
     connect(page, &QWebEnginePage::titleChanged, this, note);

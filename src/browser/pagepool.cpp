@@ -1,7 +1,6 @@
 #include "browser/pagepool.h"
 
 #include "browser/popuppassthrough.h"
-
 #include "browser/untrustedpage.h"
 
 #include <QStackedLayout>
@@ -139,7 +138,7 @@ void PagePool::endLeaving()
         end(std::exchange(leaving_, nullptr));
 }
 
-void PagePool::endLeft(const UntrustedPage *page)
+void PagePool::endLeft(const QWebEnginePage *page)
 {
     if (page && page == leaving_)
         endLeaving();

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QStackedLayout;
+class QWebEnginePage;
 class QWebEngineView;
 class QWidget;
 
@@ -32,7 +33,6 @@ public:
     UntrustedPage *incoming() const { return incoming_; }
     // The page the navigation under way loads in.
     UntrustedPage *navigating() const { return incoming_ ? incoming_ : shown_; }
-    static QWebEngineView *viewOf(const UntrustedPage *page);
 
     // The spare if it is ready and its renderer alive, else a new page: a
     // page of its own for every navigation, whatever the one shown runs.
@@ -40,12 +40,11 @@ public:
     void setIncoming(UntrustedPage *page) { incoming_ = page; }
     // The incoming page's document has come: it is shown.
     void present(UntrustedPage *page);
-    void replaceShown(UntrustedPage *page);
     // A fresh page takes the place of the one shown, which is ended at once.
     void takeAwayShown();
     void dropIncoming();
     // Ends `page` at once if it is the one shown before.
-    void endLeft(const UntrustedPage *page);
+    void endLeft(const QWebEnginePage *page);
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
     void noteRendererGone(const UntrustedPage *page);
@@ -57,6 +56,8 @@ signals:
     void shownReplaced();
 
 private:
+    static QWebEngineView *viewOf(const UntrustedPage *page);
+    void replaceShown(UntrustedPage *page);
     UntrustedPage *newPage();
     void endLeaving();
     void end(UntrustedPage *page);

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace browser {
 
 PopupPassThrough::PopupPassThrough(QWidget *view) : QObject(view), view_(view)

@@ -18,7 +18,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include <utility>
+#include <algorithm>
 
 namespace browser {
 
@@ -283,10 +283,7 @@ void WebBrowser::stopFlood(QWebEnginePage *page)
     // empty one takes its place.
     if (page != pool_->shown())
         return;
-    const bool itsNavigation = Busy() && page == pool_->navigating();
-    pool_->takeAwayShown();
-    if (itsNavigation)
-        abandon();
+    takeAwayShown([this] { abandon(); });
 }
 
 void WebBrowser::endRunaway(QWebEnginePage *page)
@@ -298,13 +295,18 @@ void WebBrowser::endRunaway(QWebEnginePage *page)
         return;
     }
     if (page != pool_->shown()) {
-        pool_->endLeft(qobject_cast<UntrustedPage *>(page));
+        pool_->endLeft(page);
         return;
     }
-    const bool itsNavigation = Busy() && page == pool_->navigating();
+    takeAwayShown([this] { navigation_->loadStopped(); });
+}
+
+void WebBrowser::takeAwayShown(const std::function<void()> &endNavigation)
+{
+    const bool itsNavigation = Busy() && pool_->shown() == pool_->navigating();
     pool_->takeAwayShown();
     if (itsNavigation)
-        navigation_->loadStopped();
+        endNavigation();
 }
 
 void WebBrowser::abandon()

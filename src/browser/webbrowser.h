@@ -98,6 +98,9 @@ private:
     void onNavigationEnded(bool succeeded);
     void stopFlood(QWebEnginePage *page);
     void endRunaway(QWebEnginePage *page);
+    // An empty page takes the place of the one shown; the navigation under
+    // way in it, if any, is ended by `endNavigation`.
+    void takeAwayShown(const std::function<void()> &endNavigation);
     void stopLoading();
     void abandon();
 

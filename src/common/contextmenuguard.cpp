@@ -1,6 +1,6 @@
 #include "common/contextmenuguard.h"
 
-#include "browser/webbrowser.h"
+#include "browser/htmldocument.h"
 
 namespace common {
 
