@@ -61,10 +61,7 @@ void TestCompletion::completion_data()
     QByteArray garbage(qsizetype(64) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 256);
-    Reply download = Reply::page(QByteArray(4096, 'd'));
-    download.headers = {
-        qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")),
-        qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
+    const Reply download = Reply::attachment(QByteArray(4096, 'd'), "application/octet-stream", "x.exe");
     QTest::newRow("a download") << download << false << false;
     QTest::newRow("garbage bytes as HTML") << Reply::page(garbage) << false << true;
     QTest::newRow("a 20 MB page") << Reply::page("<html><body>" +
@@ -95,22 +92,20 @@ void TestCompletion::completion()
     const QString host = refused ? refusingHost() : server->host();
     browser->Navigate(QStringLiteral("http://%1/p").arg(host));
     QVERIFY(browser->Busy());
-    QVERIFY(
-        waitFor([&] { return !events.isEmpty() && events.last().startsWith("document"); }, timeouts::load));
+    QVERIFY2(
+        waitFor([&] { return !events.isEmpty() && events.last().startsWith("document"); }, timeouts::load),
+        qPrintable(events.join(QStringLiteral(", "))));
     nothingMoreHappens();
     QCOMPARE(events, QList<QString>({"download", succeeded ? "document ok" : "document failed"}));
-    QVERIFY(desktop->opened.isEmpty());
-    QVERIFY(handedOver.isEmpty());
+    QCOMPARE(desktop->opened, QList<QUrl>());
+    QCOMPARE(handedOver, QList<QUrl>());
 }
 
 void TestCompletion::failedNavigationKeepsThePageShown_data()
 {
     QTest::addColumn<Reply>("reply");
     QTest::newRow("no answer") << Reply::of(Reply::Kind::NoAnswer);
-    Reply download = Reply::page(QByteArray(4096, 'd'));
-    download.headers = {
-        qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")),
-        qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=x.exe"))};
+    const Reply download = Reply::attachment(QByteArray(4096, 'd'), "application/octet-stream", "x.exe");
     QTest::newRow("a download") << download;
     QTest::newRow("reset before any byte") << Reply::of(Reply::Kind::Reset);
 }

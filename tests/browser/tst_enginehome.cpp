@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 // The font files fontconfig finds, as it lists them.
 QStringList fontFiles()
 {
@@ -86,8 +88,10 @@ int main(int argc, char *argv[])
     // Fonts of the user's own, in the place of today and the older one.
     takeAsUserHome(home.path(), {QStringLiteral(".local/share/fonts"), QStringLiteral(".fonts")});
     const QString font = fontFiles().value(0);
-    if (font.isEmpty())
+    if (font.isEmpty()) {
+        std::fprintf(stderr, "fontconfig finds no font to lend the user\n");
         return 1;
+    }
     QFile::link(font, home.filePath(QStringLiteral(".local/share/fonts/mine.ttf")));
     QFile::link(font, home.filePath(QStringLiteral(".fonts/older.ttf")));
 
@@ -95,7 +99,7 @@ int main(int argc, char *argv[])
     if (!engine.isValid())
         return 1;
     QCoreApplication app(argc, argv);
-    TestEngineHome test(home.path(), engine.home());
+    TestEngineHome test(home.path(), browser::engineHome());
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -45,7 +45,7 @@ void TestRequests::requestCarriesHeadersAndBypassesCache()
         QCOMPARE(request.values("User-Agent"), QList<QByteArray>{"Agent/1.0 (test; x)"});
         QCOMPARE(request.values("X-Extra"), QList<QByteArray>{"yes"});
     }
-    QVERIFY(server->requestsFor("/favicon.ico").isEmpty());
+    QCOMPARE(server->requestsFor("/favicon.ico").size(), 0);
 }
 
 void TestRequests::requestSentOncePerNavigation_data()

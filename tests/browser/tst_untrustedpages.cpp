@@ -80,7 +80,7 @@ void TestUntrustedPages::scriptWindowsAreDropped()
     QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
     QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), timeouts::script);
     nothingMoreHappens();
-    QVERIFY(desktop->opened.isEmpty());
+    QCOMPARE(desktop->opened, QList<QUrl>());
     QCOMPARE(QApplication::topLevelWidgets().size(), 1);
 }
 
@@ -109,8 +109,8 @@ void TestUntrustedPages::otherSchemesAreNotHandedOver()
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
     QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
     nothingMoreHappens(timeouts::quietAfterPageInput);
-    QVERIFY(handedOver.isEmpty());
-    QVERIFY(desktop->opened.isEmpty());
+    QCOMPARE(handedOver, QList<QUrl>());
+    QCOMPARE(desktop->opened, QList<QUrl>());
 }
 
 void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
@@ -124,7 +124,7 @@ void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
     QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
 
     QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
-    QVERIFY(browser->Document() != guard.document());
+    QCOMPARE_NE(browser->Document(), guard.document());
     QVERIFY(contextMenuOpensAt(QPoint(50, 50)));
 
     guard = browser->Document();

@@ -264,10 +264,7 @@ QList<Scenario> scenarios()
     QByteArray garbage(qsizetype(256) * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 2654435761u) >> 24);
-    Reply download = Reply::page(QByteArray(8192, 'z'));
-    download.headers = {
-        qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")),
-        qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=a.zip"))};
+    const Reply download = Reply::attachment(QByteArray(8192, 'z'), "application/zip", "a.zip");
     Reply authentication = Reply::page("<h1>who are you</h1>", 401);
     authentication.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"x\"")));
     const QByteArray blobDownload = "const a = document.createElement('a');"
@@ -536,12 +533,9 @@ void TestFaults::scenario()
     if (action == Action::Refused)
         settings.redirectHost2 = refusingHost();
 
-    QFileSystemWatcher homeWatch(QStringList{home_} + [this] {
-        QStringList paths;
-        for (const QString &folder : userFolders_)
-            paths << home_ + QLatin1Char('/') + folder;
-        return paths;
-    }());
+    QFileSystemWatcher homeWatch({home_});
+    for (const QString &folder : userFolders_)
+        homeWatch.addPath(home_ + QLatin1Char('/') + folder);
     QStringList changedInHome;
     connect(&homeWatch, &QFileSystemWatcher::directoryChanged, this, [&](const QString &path) {
         const QString folder = path.mid(home_.size());

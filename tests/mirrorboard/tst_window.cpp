@@ -61,6 +61,18 @@ constexpr int dragSteps = 20;
 // How far behind the pointer a moved window may end.
 constexpr int pickUpSlack = 15;
 
+// What xdotool is given for a hand's drag from `from`, once the button is
+// down: the pointer goes 60 x 40 pixels in small steps.
+QStringList dragFrom(const QPoint &from)
+{
+    QStringList steps;
+    for (int step = 1; step <= dragSteps; ++step)
+        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
+              << "sleep"
+              << "0.02";
+    return steps;
+}
+
 } // namespace
 
 class TestFullWindow : public QObject
@@ -240,13 +252,7 @@ void TestFullWindow::drag()
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     xdotool({"mousedown", b});
-    // A hand's drag: the pointer goes 60 x 40 pixels in small steps.
-    QStringList steps;
-    for (int step = 1; step <= dragSteps; ++step)
-        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
-              << "sleep"
-              << "0.02";
-    xdotool(steps);
+    xdotool(dragFrom(from));
     xdotool({"mouseup", b});
 
     if (moves) {
@@ -294,12 +300,7 @@ void TestFullWindow::tapLeavesWindowInPlace()
 
     // Nothing was left half started: a drag after it moves the window as usual.
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
-    QStringList steps;
-    for (int step = 1; step <= dragSteps; ++step)
-        steps << "mousemove" << QString::number(from.x() + 3 * step) << QString::number(from.y() + 2 * step)
-              << "sleep"
-              << "0.02";
-    xdotool(steps);
+    xdotool(dragFrom(from));
     xdotool({"mouseup", "1"});
     QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack);
 }

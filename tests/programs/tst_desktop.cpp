@@ -2,10 +2,10 @@
 // second time, left without an opener, started from a terminal. Each runs with
 // a temporary folder of the test's own, where the engine's homes show.
 
-#include "bench/proctree.h"
 #include "config/settings.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/processtree.h"
 #include "tests/support/xtools.h"
 
 #include <QDir>
@@ -240,7 +240,7 @@ void TestDesktop::homesNobodyHoldsAreRemoved()
     QVERIFY2(homes.removeOne(QStringLiteral("mirrorboard-engine-unlockedNew")), qPrintable(homes.join(' ')));
     // What is left is the program's own.
     QCOMPARE(homes.size(), 1);
-    QVERIFY(homes.first() != killedHome.first());
+    QCOMPARE_NE(homes.first(), killedHome.first());
     QVERIFY(QFileInfo::exists(held + QStringLiteral("/.pki/nssdb")));
     QVERIFY(QFileInfo::exists(beingMade));
 }

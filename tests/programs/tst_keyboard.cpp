@@ -3,6 +3,7 @@
 #include "widgets/msgbox.h"
 
 #include "tests/support/enginestart.h"
+#include "tests/support/timeouts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -101,7 +102,7 @@ void TestKeyboard::tab(int window, bool forward)
             QTest::keyClick(focused, Qt::Key_Tab);
         else
             QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
-        moved = QTest::qWaitFor([&] { return stop(window) != from; }, 1000);
+        moved = waitFor([&] { return stop(window) != from; }, 1000);
     }
 }
 
@@ -326,7 +327,7 @@ void TestKeyboard::focusMarkShowsWhereTheFocusIs()
     tabTo(window, name);
     const QImage focused = form->grab().toImage().copy(area);
     tab(window);
-    QVERIFY(stop(window) != name);
+    QCOMPARE_NE(stop(window), name);
     const QImage left = form->grab().toImage().copy(area);
 
     QVERIFY2(focused != left, "the focus shows no mark");

@@ -15,15 +15,14 @@ namespace {
 const QString reader = QStringLiteral(ATSPI_READER);
 
 // What a screen reader's client reads of the program, once a line holding
-// wanted shows or after a while; the lines as the reader prints them.
-QString readProgram(const QString &application, const QString &wanted, bool *found = nullptr)
+// wanted shows (`found`) or after a while; the lines as the reader prints them.
+QString readProgram(const QString &application, const QString &wanted, bool &found)
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     client.start(reader, {QStringLiteral("read"), application, wanted, QStringLiteral("15")});
     client.waitForFinished(30000);
-    if (found)
-        *found = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    found = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     return QString::fromUtf8(client.readAllStandardOutput());
 }
 
@@ -152,7 +151,7 @@ void TestScreenReader::readsTheButtonsAndThePages()
         return;
 
     bool found = false;
-    const QString atStart = readProgram(application, startPage, &found);
+    const QString atStart = readProgram(application, startPage, found);
     QVERIFY2(found, qPrintable(atStart));
     QVERIFY2(atStart.contains(QStringLiteral("document web | 首页")), qPrintable(atStart));
     for (const QString &line : shown)
@@ -162,7 +161,7 @@ void TestScreenReader::readsTheButtonsAndThePages()
 
     QVERIFY(pressButton(application, fetch));
     QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
-    const QString fetched = readProgram(application, QStringLiteral("forum.example.org"), &found);
+    const QString fetched = readProgram(application, QStringLiteral("forum.example.org"), found);
     QVERIFY2(found, qPrintable(fetched));
     QVERIFY2(fetched.contains(QStringLiteral("document web | latest")), qPrintable(fetched));
     QVERIFY2(fetched.contains(QStringLiteral("heading | 最新地址")), qPrintable(fetched));
@@ -180,7 +179,7 @@ void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
         return;
 
     bool found = false;
-    const QString atStart = readProgram(lite, QStringLiteral("push button | 获取地址3"), &found);
+    const QString atStart = readProgram(lite, QStringLiteral("push button | 获取地址3"), found);
     QVERIFY2(found, qPrintable(atStart));
     QVERIFY2(atStart.contains(QStringLiteral("document web | \n")), qPrintable(atStart));
     QVERIFY2(!atStart.contains(QStringLiteral("使用小提示")), qPrintable(atStart));
@@ -189,13 +188,13 @@ void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
     clickInWindow(program.window(), QPoint(200, 200));
     QVERIFY(pressButton(lite, QStringLiteral("一键获取地址")));
     QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
-    const QString fetched = readProgram(lite, QStringLiteral("最新地址获取完成！"), &found);
+    const QString fetched = readProgram(lite, QStringLiteral("最新地址获取完成！"), found);
     QVERIFY2(found, qPrintable(fetched));
     QVERIFY2(fetched.contains(QStringLiteral("document web | \n")), qPrintable(fetched));
     QVERIFY2(!fetched.contains(QStringLiteral("forum.example.org")), qPrintable(fetched));
 
     QCOMPARE(setScreenReader(true), QString());
-    const QString read = readProgram(lite, QStringLiteral("forum.example.org"), &found);
+    const QString read = readProgram(lite, QStringLiteral("forum.example.org"), found);
     QVERIFY2(found, qPrintable(read));
     QVERIFY2(read.contains(QStringLiteral("document web | latest")), qPrintable(read));
 }

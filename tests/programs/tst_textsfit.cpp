@@ -326,5 +326,4 @@ void TestTextsFit::textFitsDesignedSize()
 }
 
 QTEST_MAIN(TestTextsFit)
-#include "tests/support/enginestart.h"
 #include "tst_textsfit.moc"

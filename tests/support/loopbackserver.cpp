@@ -16,6 +16,14 @@ Reply Reply::page(const QByteArray &body, int status)
     return reply;
 }
 
+Reply Reply::attachment(const QByteArray &body, const QByteArray &contentType, const QByteArray &fileName)
+{
+    Reply reply = page(body);
+    reply.headers = {qMakePair(QByteArray("Content-Type"), contentType),
+                     qMakePair(QByteArray("Content-Disposition"), "attachment; filename=" + fileName)};
+    return reply;
+}
+
 Reply Reply::redirect(const QByteArray &location)
 {
     Reply reply;

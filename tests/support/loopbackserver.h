@@ -35,6 +35,9 @@ struct Reply
 
     static Reply page(const QByteArray &body, int status = 200);
     static Reply redirect(const QByteArray &location);
+    // A file to be saved, not shown.
+    static Reply attachment(const QByteArray &body, const QByteArray &contentType,
+                            const QByteArray &fileName);
     static Reply of(Kind kind, const QByteArray &body = QByteArray());
 };
 
