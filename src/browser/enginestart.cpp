@@ -110,6 +110,41 @@ QByteArray engineFlags()
     return flags;
 }
 
+// The engine's notes that it found no OpenGL, when the program chose none.
+bool isNoteOfNoOpenGl(const QString &message)
+{
+    const QString note = message.trimmed();
+    return note == QLatin1String("QXcbIntegration: Cannot create platform OpenGL context, "
+                                 "neither GLX nor EGL are enabled") ||
+           note == QLatin1String("No suitable graphics backend found");
+}
+
+QtMessageHandler &handlerAfterOurs()
+{
+    static QtMessageHandler next = nullptr;
+    return next;
+}
+
+void dropNotesOfNoOpenGl(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && isNoteOfNoOpenGl(message))
+        return;
+    handlerAfterOurs()(type, context, message);
+}
+
+// The software scene graph draws nothing with OpenGL, yet the engine makes an
+// OpenGL context as the application starts, and that loads the system's GL
+// driver into the program: with Mesa's llvmpipe, some 50 MB resident that
+// nothing uses. Without the X11 platform's GL integration no driver is
+// loaded. A user's own choice of integration stands.
+void leaveGlDriverUnloaded()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    handlerAfterOurs() = qInstallMessageHandler(dropNotesOfNoOpenGl);
+}
+
 } // namespace
 
 Composition builtInComposition()
@@ -162,8 +197,10 @@ EngineStart prepareEngine(Composition composition)
 
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
-    if (composition == Composition::Software)
+    if (composition == Composition::Software) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        leaveGlDriverUnloaded();
+    }
     // The programs take no command line: these and the user's own are all
     // the engine's flags.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags());

@@ -118,6 +118,8 @@ private slots:
     void terminalStartIsQuiet();
     void usersProxyCarriesFetches_data();
     void usersProxyCarriesFetches();
+    void editionsLoadNoGlDriver_data();
+    void editionsLoadNoGlDriver();
 
 private:
     std::unique_ptr<BuiltProgram> start(const Program &program,
@@ -427,6 +429,45 @@ void TestDesktop::usersProxyCarriesFetches()
     const QByteArray target = proxy.requests().first().target;
     QVERIFY2(target.startsWith("http://" + builtInSettings().redirectHost1.toUtf8() + "/redir.php?"),
              target.constData());
+}
+
+void TestDesktop::editionsLoadNoGlDriver_data()
+{
+    QTest::addColumn<Program>("program");
+    QTest::addColumn<QString>("glIntegration");
+    QTest::addColumn<bool>("driverLoaded");
+    QTest::newRow("full edition") << full << QString() << false;
+    QTest::newRow("lite edition") << lite << QString() << false;
+    QTest::newRow("lite edition, the user's own integration") << lite << QStringLiteral("xcb_glx") << true;
+}
+
+void TestDesktop::editionsLoadNoGlDriver()
+{
+    QFETCH(Program, program);
+    QFETCH(QString, glIntegration);
+    QFETCH(bool, driverLoaded);
+
+    BuiltProgram built(program.binary, program.window);
+    built.setEnvironment(QStringLiteral("TMPDIR"), tmp_->path());
+    if (!glIntegration.isEmpty())
+        built.setEnvironment(QStringLiteral("QT_XCB_GL_INTEGRATION"), glIntegration);
+    built.start();
+    if (QTest::currentTestFailed())
+        return;
+    // Mesa's drivers, and the compiler its software driver brings.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(built.process().processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QStringList driverFiles;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') &&
+            (file.endsWith(QLatin1String("_dri.so")) || file.contains(QLatin1String("/libLLVM"))) &&
+            !driverFiles.contains(file))
+            driverFiles << file;
+    }
+    QCOMPARE(!driverFiles.isEmpty(), driverLoaded);
+    if (!driverLoaded)
+        QCOMPARE(driverFiles, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestDesktop)
