@@ -5,6 +5,7 @@
 #include "browser/downloadguard.h"
 #include "browser/enginestart.h"
 #include "browser/eventfloodguard.h"
+#include "browser/freedmemoryreturn.h"
 #include "browser/memoryguard.h"
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
@@ -45,6 +46,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     , arrivals_(new ArrivalWatch(this))
     , downloads_(new DownloadGuard(this))
     , eventFloods_(new EventFloodGuard(this))
+    , freedMemory_(new FreedMemoryReturn(this))
     , pool_(new PagePool(
           *this, [this] { return makePage(); }, [this] { return !document_ || document_->oncontextmenu(); }))
     , memory_(new MemoryGuard(
@@ -117,6 +119,7 @@ UntrustedPage *WebBrowser::makePage()
     auto *page = new UntrustedPage(profile, policy_, this);
     // The profile goes with its page, not before: the engine needs it until then.
     connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
+    freedMemory_->watch(profile);
     downloads_->watch(profile, page);
     eventFloods_->watch(page);
     connect(page, &QWebEnginePage::loadingChanged, this,

@@ -24,6 +24,7 @@ namespace browser {
 class ArrivalWatch;
 class DownloadGuard;
 class EventFloodGuard;
+class FreedMemoryReturn;
 class MemoryGuard;
 class PagePool;
 class RequestWatch;
@@ -110,6 +111,7 @@ private:
     ArrivalWatch *arrivals_;
     DownloadGuard *downloads_;
     EventFloodGuard *eventFloods_;
+    FreedMemoryReturn *freedMemory_;
     PagePool *pool_;
     MemoryGuard *memory_;
     QPointer<HtmlDocument> document_;

@@ -1,0 +1,31 @@
+#include "browser/freedmemoryreturn.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace browser {
+
+FreedMemoryReturn::FreedMemoryReturn(QObject *parent) : QObject(parent)
+{
+    soon_.setSingleShot(true);
+    soon_.setInterval(delayMs);
+    connect(&soon_, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        // Under a millisecond for the program's heaps.
+        malloc_trim(0);
+#endif
+    });
+}
+
+void FreedMemoryReturn::watch(QObject *object)
+{
+    // Not restarted by each end: fetches in quick succession still return
+    // what they freed while they go on.
+    connect(object, &QObject::destroyed, this, [this] {
+        if (!soon_.isActive())
+            soon_.start();
+    });
+}
+
+} // namespace browser
