@@ -49,8 +49,9 @@ private:
 // program ends. Keeps the engine and the GL driver off disk, gives the engine
 // a home of its own (see engineHome()), marked in use by a lock held while the
 // program runs, and first removes the homes nobody holds, left by programs
-// that were killed. Picks the composition path, sizes V8 for memory rather
-// than speed and lets the application start V8's full collection (see
+// that were killed. Picks the composition path (under the software one, with
+// no GL driver loaded into the program), sizes V8 for memory rather than
+// speed and lets the application start V8's full collection (see
 // collectGarbage), adding these flags to the user's QTWEBENGINE_CHROMIUM_FLAGS;
 // keeps the engine's start-up report off standard error. Says on standard
 // error when the home cannot be made; the program should end then.

@@ -2,6 +2,7 @@
 
 #include "access/described.h"
 #include "access/focusmark.h"
+#include "access/keyboard.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
@@ -151,9 +152,7 @@ void Form1::setUpKeyboard()
 
     // As the controls are seen, row by row: the page's surface, made as it is
     // first shown, comes after them, between the check box and CommandGet.
-    const QList<QWidget *> tabOrder{CommandGet, CommandGet2, CommandGet3, Label1, Check1};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    access::chainTabOrder({CommandGet, CommandGet2, CommandGet3, Label1, Check1});
 
     // The buttons and the check box show their focus themselves.
     auto *mark = new access::FocusMark(this);
@@ -215,9 +214,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool press =
-            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
-        if (press && !key->isAutoRepeat()) {
+        if (access::isPressKey(*key) && !key->isAutoRepeat()) {
             Label1_Click();
             return true;
         }

@@ -4,6 +4,7 @@
 
 #include "access/described.h"
 #include "access/focusmark.h"
+#include "access/keyboard.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
 #include "common/addressrequest.h"
@@ -242,9 +243,7 @@ void Form1::setUpKeyboard()
     // As the controls are seen, row by row, from under the page to the top
     // right; the page's surface, made as it is first shown, comes after them
     // and before them again. The page has the focus as the window comes up.
-    const QList<QWidget *> tabOrder{Label1, Label2, Check1, command1, command2, command3, Label11, Label12};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    access::chainTabOrder({Label1, Label2, Check1, command1, command2, command3, Label11, Label12});
     WebBrowser1->setFocus();
 
     // Black on the button faces, the labels' light blue on the black surface.

@@ -1,6 +1,7 @@
 #include "mirrorboard/vbcontrols.h"
 
 #include "access/described.h"
+#include "access/keyboard.h"
 #include "widgets/layout.h"
 
 #include <QKeyEvent>
@@ -103,17 +104,13 @@ bool VbLabel::focusNextPrevChild(bool next)
 
 void VbLabel::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            press();
-        event->accept();
-        break;
-    default:
+    if (!access::isPressKey(*event)) {
         QLabel::keyPressEvent(event);
+        return;
     }
+    if (!event->isAutoRepeat())
+        press();
+    event->accept();
 }
 
 void VbLabel::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "access/described.h"
 #include "access/focusmark.h"
+#include "access/keyboard.h"
 #include "shell/desktop.h"
 #include "widgets/layout.h"
 #include "widgets/windowfont.h"
@@ -122,9 +123,7 @@ void Form1::setUpKeyboard()
 
     // As the controls are seen, top down and left to right; then the address
     // boxes out of view, where what is typed is what their buttons open.
-    const QList<QWidget *> tabOrder{Notice, Command1, Command2, Command3, CommandExit, Text1, Text2, Text3};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    access::chainTabOrder({Notice, Command1, Command2, Command3, CommandExit, Text1, Text2, Text3});
 
     // The buttons show their focus themselves; the notice has no frame to.
     auto *mark = new access::FocusMark(this);

@@ -459,14 +459,17 @@ void TestDesktop::editionsLoadNoGlDriver()
     QVERIFY(maps.open(QIODevice::ReadOnly));
     QStringList driverFiles;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QString file = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
-        if (line.contains('/') &&
-            (file.endsWith(QLatin1String("_dri.so")) || file.contains(QLatin1String("/libLLVM"))) &&
-            !driverFiles.contains(file))
+        const qsizetype path = line.indexOf('/');
+        if (path < 0)
+            continue;
+        const QString file = QString::fromLocal8Bit(line.mid(path));
+        if (file.endsWith(QLatin1String("_dri.so")) || file.contains(QLatin1String("/libLLVM")))
             driverFiles << file;
     }
-    QCOMPARE(!driverFiles.isEmpty(), driverLoaded);
-    if (!driverLoaded)
+    driverFiles.removeDuplicates();
+    if (driverLoaded)
+        QVERIFY(!driverFiles.isEmpty());
+    else
         QCOMPARE(driverFiles, QStringList());
 }
 
