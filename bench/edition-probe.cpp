@@ -7,8 +7,8 @@
 //   edition-probe baseline|full|lite software|opengl HOST1 HOST2 HOST3 [--soak N]
 #include "bench/proctree.h"
 
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
+#include "mirrorboard-lite/litewindow.h"
+#include "mirrorboard/fullwindow.h"
 
 #include "browser/enginestart.h"
 #include "browser/screenreader.h"
@@ -245,9 +245,9 @@ int main(int argc, char *argv[])
 
     Subject subject =
         mode == QLatin1String("full")
-            ? edition<mirrorboard::Form1>(settings, desktop, {"command1", "command2", "command3"})
+            ? edition<mirrorboard::FullWindow>(settings, desktop, {"command1", "command2", "command3"})
         : mode == QLatin1String("lite")
-            ? edition<lite::Form1>(settings, desktop, {"CommandGet", "CommandGet2", "CommandGet3"})
+            ? edition<lite::LiteWindow>(settings, desktop, {"CommandGet", "CommandGet2", "CommandGet3"})
             : baseline(settings);
 
     ShownReporter shown;

@@ -1,19 +1,19 @@
 # One program of the suite from the folder it lives in: the executable built
-# from main.cpp on its form library, the window icon compiled into that
+# from main.cpp on its window library, the window icon compiled into that
 # library, the version block configured from <name>.rc.in, the install rule.
 #
-#   mirrorboard_add_program(<name> FORM <form library> ICON <drawing in packaging/icons>)
+#   mirrorboard_add_program(<name> WINDOW <window library> ICON <drawing in packaging/icons>)
 function(mirrorboard_add_program name)
-  cmake_parse_arguments(P "" "FORM;ICON" "" ${ARGN})
+  cmake_parse_arguments(P "" "WINDOW;ICON" "" ${ARGN})
 
   # The window icon, the same 48 x 48 picture as the executable's.
-  qt_add_resources(${P_FORM} "${P_FORM}_icons"
+  qt_add_resources(${P_WINDOW} "${P_WINDOW}_icons"
     PREFIX "/icons" BASE "${PROJECT_SOURCE_DIR}/packaging/icons"
     FILES "${PROJECT_SOURCE_DIR}/packaging/icons/${P_ICON}-48.png")
 
   add_executable(${name} WIN32 main.cpp)
   # What every main() sets up around its window.
-  target_link_libraries(${name} PRIVATE ${P_FORM} app project_options)
+  target_link_libraries(${name} PRIVATE ${P_WINDOW} app project_options)
 
   # Configured everywhere so that it can be checked; compiled where it means something.
   configure_file("${name}.rc.in" "${CMAKE_CURRENT_BINARY_DIR}/${name}.rc" @ONLY)

@@ -1,4 +1,4 @@
-#include "mirrorboard-lite/form1.h"
+#include "mirrorboard-lite/litewindow.h"
 
 #include "app/openfailure.h"
 #include "app/platform.h"
@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     const browser::ScreenReaderWatch screenReader;
 
     shell::SystemDesktop desktop(engine.startEnvironment());
-    lite::Form1 form(builtInSettings(), desktop);
+    lite::LiteWindow form(builtInSettings(), desktop);
     desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
     instance.bringsToFront(&form);
     form.show();

@@ -1,4 +1,4 @@
-#include "mirrorboard/form1.h"
+#include "mirrorboard/fullwindow.h"
 
 #include "app/openfailure.h"
 #include "app/platform.h"
@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     const browser::ScreenReaderWatch screenReader;
 
     shell::SystemDesktop desktop(engine.startEnvironment());
-    mirrorboard::Form1 form(builtInSettings(), desktop);
+    mirrorboard::FullWindow form(builtInSettings(), desktop);
     desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
     instance.bringsToFront(&form);
     form.showWithStartPage();

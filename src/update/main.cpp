@@ -1,4 +1,4 @@
-#include "update/form1.h"
+#include "update/updaterwindow.h"
 
 #include "app/openfailure.h"
 #include "app/platform.h"
@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     signalEnd.watch();
 
     shell::SystemDesktop desktop;
-    update::Form1 form(builtInSettings(), desktop);
+    update::UpdaterWindow form(builtInSettings(), desktop);
     desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
     instance.bringsToFront(&form);
     form.show();

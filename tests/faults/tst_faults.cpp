@@ -1,5 +1,5 @@
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
+#include "mirrorboard-lite/litewindow.h"
+#include "mirrorboard/fullwindow.h"
 
 #include "browser/enginestart.h"
 #include "browser/untrustedpage.h"
@@ -74,13 +74,13 @@ Edition makeEdition(const Settings &settings, shell::Desktop &desktop, const Edi
 
 Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
 {
-    return makeEdition<mirrorboard::Form1>(settings, desktop, fullStatus,
-                                           {"command1", "command2", "command3", "command4", "command5"});
+    return makeEdition<mirrorboard::FullWindow>(settings, desktop, fullStatus,
+                                                {"command1", "command2", "command3", "command4", "command5"});
 }
 
 Edition liteEdition(const Settings &settings, shell::Desktop &desktop)
 {
-    return makeEdition<lite::Form1>(
+    return makeEdition<lite::LiteWindow>(
         settings, desktop, liteStatus,
         {"CommandGet", "CommandGet2", "CommandGet3", "CommandGet4", "CommandGet5"});
 }

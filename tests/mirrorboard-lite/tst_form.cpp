@@ -1,4 +1,4 @@
-#include "mirrorboard-lite/form1.h"
+#include "mirrorboard-lite/litewindow.h"
 
 #include "browser/enginestart.h"
 #include "browser/webbrowser.h"
@@ -160,7 +160,7 @@ private:
 
     std::unique_ptr<LoopbackServer> servers[3];
     std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<lite::Form1> form;
+    std::unique_ptr<lite::LiteWindow> form;
     QString statusAtLoad;
     // The status line after each press and at each completion event, taken
     // after the form's own handlers have run.
@@ -182,7 +182,7 @@ void TestLiteForm::makeForm(const Settings &settings)
 {
     form.reset();
     trail.clear();
-    form = std::make_unique<lite::Form1>(settings, *desktop);
+    form = std::make_unique<lite::LiteWindow>(settings, *desktop);
     statusAtLoad = status();
     connect(browser(), &browser::WebBrowser::DownloadComplete, form.get(),
             [this] { trail.append(status()); });

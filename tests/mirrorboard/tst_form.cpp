@@ -1,4 +1,4 @@
-#include "mirrorboard/form1.h"
+#include "mirrorboard/fullwindow.h"
 #include "mirrorboard/vbcontrols.h"
 
 #include "browser/webbrowser.h"
@@ -120,7 +120,7 @@ private:
 
     std::unique_ptr<LoopbackServer> servers[3];
     std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<mirrorboard::Form1> form;
+    std::unique_ptr<mirrorboard::FullWindow> form;
 };
 
 void TestFullForm::init()
@@ -130,8 +130,8 @@ void TestFullForm::init()
         server->route("/redir.php", Reply::page(addressPage));
     }
     desktop = std::make_unique<RecordingDesktop>();
-    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
-                                                *desktop);
+    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
+                                                     *desktop);
     showUntilStartPageComplete(*form, fullStatus);
 }
 
@@ -152,7 +152,7 @@ void TestFullForm::remakeWithChannel2Refused()
 {
     Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
     settings.redirectHost2 = refusingHost();
-    form = std::make_unique<mirrorboard::Form1>(settings, *desktop);
+    form = std::make_unique<mirrorboard::FullWindow>(settings, *desktop);
     showUntilStartPageComplete(*form, fullStatus);
 }
 

@@ -1,4 +1,4 @@
-#include "mirrorboard/form1.h"
+#include "mirrorboard/fullwindow.h"
 #include "mirrorboard/vbcontrols.h"
 
 #include "shell/desktop.h"
@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<mirrorboard::Form1> form;
+    std::unique_ptr<mirrorboard::FullWindow> form;
 };
 
 void TestFullScheme::init()
@@ -62,7 +62,7 @@ void TestFullScheme::init()
     server = std::make_unique<LoopbackServer>();
     server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     desktop = std::make_unique<RecordingDesktop>();
-    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), *desktop);
+    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server, *server, *server), *desktop);
     // The start page's completion enables every label-button again.
     showUntilStartPageComplete(*form, fullStatus);
 }

@@ -1,4 +1,4 @@
-#include "mirrorboard/form1.h"
+#include "mirrorboard/fullwindow.h"
 #include "mirrorboard/vbcontrols.h"
 
 #include "shell/desktop.h"
@@ -104,14 +104,14 @@ private:
 
     std::unique_ptr<LoopbackServer> server;
     RecordingDesktop desktop;
-    std::unique_ptr<mirrorboard::Form1> form;
+    std::unique_ptr<mirrorboard::FullWindow> form;
 };
 
 void TestFullWindow::init()
 {
     server = std::make_unique<LoopbackServer>();
     server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    form = std::make_unique<mirrorboard::Form1>(loopbackSettings(*server, *server, *server), desktop);
+    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server, *server, *server), desktop);
 }
 
 void TestFullWindow::cleanup()

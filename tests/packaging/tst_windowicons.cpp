@@ -1,8 +1,8 @@
 // Each program's window carries its own icon, the 48 x 48 picture with 256
 // colours that its executable and its menu entry show too.
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
-#include "update/form1.h"
+#include "mirrorboard-lite/litewindow.h"
+#include "mirrorboard/fullwindow.h"
+#include "update/updaterwindow.h"
 
 #include "tests/support/enginestart.h"
 #include "tests/support/testhelpers.h"
@@ -26,11 +26,11 @@ std::unique_ptr<QWidget> makeForm(Program program, shell::Desktop &desktop)
         host, host, host, host, host, QStringLiteral("tester@example.org"), QStringLiteral("TestTool")};
     switch (program) {
     case Program::Full:
-        return std::make_unique<mirrorboard::Form1>(settings, desktop);
+        return std::make_unique<mirrorboard::FullWindow>(settings, desktop);
     case Program::Lite:
-        return std::make_unique<lite::Form1>(settings, desktop);
+        return std::make_unique<lite::LiteWindow>(settings, desktop);
     case Program::Update:
-        return std::make_unique<update::Form1>(settings, desktop);
+        return std::make_unique<update::UpdaterWindow>(settings, desktop);
     }
     return nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
-#include "update/form1.h"
+#include "mirrorboard-lite/litewindow.h"
+#include "mirrorboard/fullwindow.h"
+#include "update/updaterwindow.h"
 
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
@@ -18,9 +18,9 @@ struct ProgramWindows
     LoopbackServer server;
     Settings settings = loopbackSettings(server, server, server);
     RecordingDesktop desktop;
-    mirrorboard::Form1 full{settings, desktop};
-    lite::Form1 liteEdition{settings, desktop};
-    update::Form1 updater{settings, desktop};
+    mirrorboard::FullWindow full{settings, desktop};
+    lite::LiteWindow liteEdition{settings, desktop};
+    update::UpdaterWindow updater{settings, desktop};
 
     // The full edition, the lite edition and the updater, in that order.
     QList<QWidget *> all() { return {&full, &liteEdition, &updater}; }

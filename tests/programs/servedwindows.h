@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mirrorboard-lite/form1.h"
-#include "mirrorboard/form1.h"
-#include "update/form1.h"
+#include "mirrorboard-lite/litewindow.h"
+#include "mirrorboard/fullwindow.h"
+#include "update/updaterwindow.h"
 
 #include "tests/support/editionstatus.h"
 #include "tests/support/loopbackserver.h"
@@ -23,9 +23,9 @@ struct ServedWindows
 
     std::unique_ptr<LoopbackServer> servers[3];
     RecordingDesktop desktop;
-    std::unique_ptr<mirrorboard::Form1> full;
-    std::unique_ptr<lite::Form1> liteEdition;
-    std::unique_ptr<update::Form1> updater;
+    std::unique_ptr<mirrorboard::FullWindow> full;
+    std::unique_ptr<lite::LiteWindow> liteEdition;
+    std::unique_ptr<update::UpdaterWindow> updater;
 
     ServedWindows()
     {
@@ -50,13 +50,13 @@ struct ServedWindows
     {
         const Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
         if (which == Full) {
-            full = std::make_unique<mirrorboard::Form1>(settings, desktop);
+            full = std::make_unique<mirrorboard::FullWindow>(settings, desktop);
             showUntilStartPageComplete(*full, fullStatus);
         } else if (which == Lite) {
-            liteEdition = std::make_unique<lite::Form1>(settings, desktop);
+            liteEdition = std::make_unique<lite::LiteWindow>(settings, desktop);
             showUntilStartPageComplete(*liteEdition, liteStatus);
         } else {
-            updater = std::make_unique<update::Form1>(settings, desktop);
+            updater = std::make_unique<update::UpdaterWindow>(settings, desktop);
             updater->show();
             QVERIFY(QTest::qWaitForWindowActive(updater.get()));
         }

@@ -343,7 +343,7 @@ void TestKeyboard::pointerShowsNoFocusMark()
     windows->show(ServedWindows::Full);
     if (QTest::currentTestFailed())
         return;
-    mirrorboard::Form1 &full = *windows->full;
+    mirrorboard::FullWindow &full = *windows->full;
     QWidget *mark = full.findChild<QWidget *>("focusMark");
     QVERIFY(mark);
     const QImage atRest = full.grab().toImage();

@@ -1,7 +1,7 @@
 #include "shell/desktop.h"
 #include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
-#include "update/form1.h"
+#include "update/updaterwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -100,7 +100,7 @@ private:
     std::unique_ptr<OpenerStandIn> failingOpener_;
     RecordingDesktop recording_;
     shell::SystemDesktop system_;
-    std::unique_ptr<update::Form1> form_;
+    std::unique_ptr<update::UpdaterWindow> form_;
 };
 
 void TestForm1::initTestCase()
@@ -125,7 +125,7 @@ void TestForm1::cleanup()
 
 void TestForm1::showForm(shell::Desktop &desktop)
 {
-    form_ = std::make_unique<update::Form1>(testSettings(), desktop);
+    form_ = std::make_unique<update::UpdaterWindow>(testSettings(), desktop);
     form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }

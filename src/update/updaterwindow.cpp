@@ -1,4 +1,4 @@
-#include "update/form1.h"
+#include "update/updaterwindow.h"
 
 #include "access/described.h"
 #include "access/focusmark.h"
@@ -40,7 +40,7 @@ QString creditsLine(const Settings &settings)
     return QStringLiteral("info: author:pelkor; time:2011.08.06; ") + settings.toolName;
 }
 
-Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
+UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
     , desktop_(desktop)
@@ -58,7 +58,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 }
 
-void Form1::createControls(const Settings &settings)
+void UpdaterWindow::createControls(const Settings &settings)
 {
     Frame1 = place(new QGroupBox(this), "Frame1", 200, 105, 4380, 1560);
 
@@ -106,13 +106,13 @@ void Form1::createControls(const Settings &settings)
     setUpKeyboard();
     CommandExit->setFocus();
 
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(CommandExit, &QPushButton::clicked, this, &Form1::CommandExit_Click);
+    connect(Command1, &QPushButton::clicked, this, &UpdaterWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &UpdaterWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &UpdaterWindow::Command3_Click);
+    connect(CommandExit, &QPushButton::clicked, this, &UpdaterWindow::CommandExit_Click);
 }
 
-void Form1::setUpKeyboard()
+void UpdaterWindow::setUpKeyboard()
 {
     access::describe(this, QAccessible::Dialog);
     // No label names these boxes on screen; what they hold does.
@@ -130,22 +130,22 @@ void Form1::setUpKeyboard()
     mark->mark(Notice, palette().color(QPalette::Highlight));
 }
 
-void Form1::Command1_Click()
+void UpdaterWindow::Command1_Click()
 {
     shell::open(desktop_, Text1->text());
 }
 
-void Form1::Command2_Click()
+void UpdaterWindow::Command2_Click()
 {
     shell::open(desktop_, Text2->text());
 }
 
-void Form1::Command3_Click()
+void UpdaterWindow::Command3_Click()
 {
     shell::open(desktop_, Text3->text());
 }
 
-void Form1::CommandExit_Click()
+void UpdaterWindow::CommandExit_Click()
 {
     close();
     QCoreApplication::quit();

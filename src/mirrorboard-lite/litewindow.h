@@ -26,11 +26,11 @@ namespace lite {
 QStringList startPageLines(const Settings &settings);
 
 // The lite edition's fixed dialog window with its push buttons and status line.
-class Form1 final : public QWidget
+class LiteWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
+    LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

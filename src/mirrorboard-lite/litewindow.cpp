@@ -1,4 +1,4 @@
-#include "mirrorboard-lite/form1.h"
+#include "mirrorboard-lite/litewindow.h"
 
 #include "access/described.h"
 #include "access/focusmark.h"
@@ -74,7 +74,7 @@ QStringList startPageLines(const Settings &settings)
            common::startPageCredits(settings);
 }
 
-Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
+LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     : QWidget(parent, dialogFrame), settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -92,7 +92,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     move(screen()->availableGeometry().center() - rect().center());
 }
 
-void Form1::createControls()
+void LiteWindow::createControls()
 {
     WebBrowser1 = place(new browser::WebBrowser(desktop_, this), "WebBrowser1", 120, 240, 5655, 3975);
 
@@ -134,15 +134,17 @@ void Form1::createControls()
     repaintHold_ = new common::RepaintHold(*this, *WebBrowser1);
     repaintHold_->holdReleasesOf({CommandGet, CommandGet2, CommandGet3});
 
-    connect(CommandGet, &QPushButton::clicked, this, &Form1::CommandGet_Click);
-    connect(CommandGet2, &QPushButton::clicked, this, &Form1::CommandGet2_Click);
-    connect(CommandGet3, &QPushButton::clicked, this, &Form1::CommandGet3_Click);
-    connect(WebBrowser1, &browser::WebBrowser::DownloadComplete, this, &Form1::WebBrowser1_DownloadComplete);
-    connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
-    connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    connect(CommandGet, &QPushButton::clicked, this, &LiteWindow::CommandGet_Click);
+    connect(CommandGet2, &QPushButton::clicked, this, &LiteWindow::CommandGet2_Click);
+    connect(CommandGet3, &QPushButton::clicked, this, &LiteWindow::CommandGet3_Click);
+    connect(WebBrowser1, &browser::WebBrowser::DownloadComplete, this,
+            &LiteWindow::WebBrowser1_DownloadComplete);
+    connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this,
+            &LiteWindow::WebBrowser1_DocumentComplete);
+    connect(Check1, &QCheckBox::clicked, this, &LiteWindow::Check1_Click);
 }
 
-void Form1::setUpKeyboard()
+void LiteWindow::setUpKeyboard()
 {
     access::describe(this, QAccessible::Dialog);
     // The status line opens the about box, from the keyboard too.
@@ -161,13 +163,13 @@ void Form1::setUpKeyboard()
     mark->mark(WebBrowser1, highlight);
 }
 
-void Form1::Form_Load()
+void LiteWindow::Form_Load()
 {
     common::writeStartPage(*WebBrowser1, startPageLines(settings_));
     Label1->setText(startText);
 }
 
-void Form1::showEvent(QShowEvent *event)
+void LiteWindow::showEvent(QShowEvent *event)
 {
     // The window is the program's only one, so it becomes the program's active
     // window once, when first shown. Coming back from another program or from
@@ -179,7 +181,7 @@ void Form1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void Form1::moveEvent(QMoveEvent *event)
+void LiteWindow::moveEvent(QMoveEvent *event)
 {
     // Centred is the frame the user sees, title bar included: placed by its
     // client area, the window sits half a title bar low.
@@ -193,24 +195,24 @@ void Form1::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
 }
 
-void Form1::Form_Activate()
+void LiteWindow::Form_Activate()
 {
     CommandGet->setFocus();
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void LiteWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     Form_Unload();
 }
 
-void Form1::Form_Unload()
+void LiteWindow::Form_Unload()
 {
     // The program ends with its window, whatever else is still open or loading.
     QCoreApplication::quit();
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool LiteWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -228,7 +230,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::fetch(int channel)
+void LiteWindow::fetch(int channel)
 {
     // The status line and the button's released look are painted once the
     // request has left.
@@ -239,35 +241,35 @@ void Form1::fetch(int channel)
                            common::headerText(common::Edition::Lite));
 }
 
-void Form1::CommandGet_Click()
+void LiteWindow::CommandGet_Click()
 {
     fetch(1);
 }
 
-void Form1::CommandGet2_Click()
+void LiteWindow::CommandGet2_Click()
 {
     fetch(2);
 }
 
-void Form1::CommandGet3_Click()
+void LiteWindow::CommandGet3_Click()
 {
     fetch(3);
 }
 
-void Form1::WebBrowser1_DownloadComplete()
+void LiteWindow::WebBrowser1_DownloadComplete()
 {
     Label1->setText(loadingContentText);
     M_Dom = WebBrowser1->Document();
 }
 
-void Form1::WebBrowser1_DocumentComplete(bool succeeded)
+void LiteWindow::WebBrowser1_DocumentComplete(bool succeeded)
 {
     const bool fetchFailed = fetchPending_ && !succeeded;
     fetchPending_ = false;
     Label1->setText(fetchFailed ? failedText : completeText);
 }
 
-void Form1::Label1_Click()
+void LiteWindow::Label1_Click()
 {
     widgets::MsgBox(
         this,
@@ -277,7 +279,7 @@ void Form1::Label1_Click()
         programTitle);
 }
 
-void Form1::Check1_Click()
+void LiteWindow::Check1_Click()
 {
     if (Check1->isChecked())
         api::PinWindow(this);

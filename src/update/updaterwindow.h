@@ -25,11 +25,11 @@ QString creditsLine(const Settings &settings);
 
 // The updater's window: three buttons that each open the address held in an
 // out-of-view text box in the default web browser, and one that ends the program.
-class Form1 final : public QWidget
+class UpdaterWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
+    UpdaterWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
 
 private:
     void createControls(const Settings &settings);

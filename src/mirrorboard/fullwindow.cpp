@@ -1,4 +1,4 @@
-#include "mirrorboard/form1.h"
+#include "mirrorboard/fullwindow.h"
 
 #include "mirrorboard/vbcontrols.h"
 
@@ -96,7 +96,7 @@ QRegion windowRegion(const QSize &size, qreal devicePixelRatio)
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
-Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
+FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -117,7 +117,7 @@ Form1::Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
     move(screen()->availableGeometry().center() - rect().center());
 }
 
-void Form1::createControls()
+void FullWindow::createControls()
 {
     const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
     const QColor btnShadow = systemColor(widgets::vb::COLOR_BTNSHADOW);
@@ -199,10 +199,11 @@ void Form1::createControls()
 
     setUpKeyboard();
 
-    connect(command1, &VbLabel::Click, this, &Form1::command1_Click);
-    connect(command2, &VbLabel::Click, this, &Form1::Command2_Click);
-    connect(command3, &VbLabel::Click, this, &Form1::command3_Click);
-    connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
+    connect(command1, &VbLabel::Click, this, &FullWindow::command1_Click);
+    connect(command2, &VbLabel::Click, this, &FullWindow::Command2_Click);
+    connect(command3, &VbLabel::Click, this, &FullWindow::command3_Click);
+    connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this,
+            &FullWindow::WebBrowser1_DocumentComplete);
 
     const std::pair<VbLabel *, VbShape *> buttons[] = {
         {command1, Label5}, {command2, label6}, {command3, label7}, {command4, label8}, {command5, label9}};
@@ -223,14 +224,14 @@ void Form1::createControls()
     connect(Label13, &VbLabel::MouseMove, this, [this, onScreen](short Button, short, float X, float Y) {
         followPointer(Button, onScreen(X, Y));
     });
-    connect(Label1, &VbLabel::Click, this, &Form1::Label1_Click);
-    connect(Label2, &VbLabel::Click, this, &Form1::Label2_Click);
-    connect(Label11, &VbLabel::Click, this, &Form1::Label11_Click);
-    connect(Label12, &VbLabel::Click, this, &Form1::Label12_Click);
-    connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    connect(Label1, &VbLabel::Click, this, &FullWindow::Label1_Click);
+    connect(Label2, &VbLabel::Click, this, &FullWindow::Label2_Click);
+    connect(Label11, &VbLabel::Click, this, &FullWindow::Label11_Click);
+    connect(Label12, &VbLabel::Click, this, &FullWindow::Label12_Click);
+    connect(Check1, &QCheckBox::clicked, this, &FullWindow::Check1_Click);
 }
 
-void Form1::setUpKeyboard()
+void FullWindow::setUpKeyboard()
 {
     access::describe(this, QAccessible::Window);
     // Out of sight and out of the pointer's reach, and so of the keyboard's and
@@ -256,7 +257,7 @@ void Form1::setUpKeyboard()
     mark->mark(WebBrowser1, hoverText, nullptr, 2, 2);
 }
 
-void Form1::Form_Load()
+void FullWindow::Form_Load()
 {
     // Shaped while still hidden, so that the first frame is already rounded
     // and translucent.
@@ -271,18 +272,18 @@ void Form1::Form_Load()
     label7->setFillColor(btnFace);
 }
 
-void Form1::showWithStartPage()
+void FullWindow::showWithStartPage()
 {
     // Shown to Qt and the engine, not yet on screen.
     setAttribute(Qt::WA_DontShowOnScreen);
     show();
     paintWatch_ = new QTimer(this);
     paintWatch_->setInterval(paintCheckInterval);
-    connect(paintWatch_, &QTimer::timeout, this, &Form1::showOnScreenOncePainted);
+    connect(paintWatch_, &QTimer::timeout, this, &FullWindow::showOnScreenOncePainted);
     paintWatch_->start();
 }
 
-void Form1::showOnScreenOncePainted()
+void FullWindow::showOnScreenOncePainted()
 {
     // The start page's margin is its background, where the empty browser is light.
     const QImage corner = WebBrowser1->grab(QRect(0, 0, 2, 2)).toImage();
@@ -296,28 +297,28 @@ void Form1::showOnScreenOncePainted()
     show();
 }
 
-void Form1::mousePressEvent(QMouseEvent *event)
+void FullWindow::mousePressEvent(QMouseEvent *event)
 {
     Form_MouseDown(vbButton(event->button()), event->globalPosition().toPoint());
 }
 
-void Form1::mouseMoveEvent(QMouseEvent *event)
+void FullWindow::mouseMoveEvent(QMouseEvent *event)
 {
     followPointer(vbButtons(event->buttons()), event->globalPosition().toPoint());
     Form_MouseMove();
 }
 
-void Form1::mouseReleaseEvent(QMouseEvent *)
+void FullWindow::mouseReleaseEvent(QMouseEvent *)
 {
     movePress_.reset();
 }
 
-void Form1::Form_MouseDown(short Button, const QPoint &globalAt)
+void FullWindow::Form_MouseDown(short Button, const QPoint &globalAt)
 {
     startWindowMove(Button, globalAt);
 }
 
-void Form1::startWindowMove(short Button, const QPoint &globalAt)
+void FullWindow::startWindowMove(short Button, const QPoint &globalAt)
 {
     // Handed to the window manager only once the pointer moves with the
     // button held: one started on the press of a tap, whose release comes
@@ -327,7 +328,7 @@ void Form1::startWindowMove(short Button, const QPoint &globalAt)
         movePress_ = globalAt;
 }
 
-void Form1::followPointer(short Button, const QPoint &globalAt)
+void FullWindow::followPointer(short Button, const QPoint &globalAt)
 {
     if (!movePress_)
         return;
@@ -346,7 +347,7 @@ void Form1::followPointer(short Button, const QPoint &globalAt)
         window->startSystemMove();
 }
 
-void Form1::Form_MouseMove()
+void FullWindow::Form_MouseMove()
 {
     const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
     const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
@@ -366,7 +367,7 @@ void Form1::Form_MouseMove()
     command5->setForeColor(restingButtonText);
 }
 
-void Form1::fetch(VbLabel *label, int channel)
+void FullWindow::fetch(VbLabel *label, int channel)
 {
     // The captions are painted once the request has left.
     repaintHold_->holdUntilSent();
@@ -378,22 +379,22 @@ void Form1::fetch(VbLabel *label, int channel)
                            common::headerText(common::Edition::Full));
 }
 
-void Form1::command1_Click()
+void FullWindow::command1_Click()
 {
     fetch(command1, 1);
 }
 
-void Form1::Command2_Click()
+void FullWindow::Command2_Click()
 {
     fetch(command2, 2);
 }
 
-void Form1::command3_Click()
+void FullWindow::command3_Click()
 {
     fetch(command3, 3);
 }
 
-void Form1::WebBrowser1_DocumentComplete(bool succeeded)
+void FullWindow::WebBrowser1_DocumentComplete(bool succeeded)
 {
     // Taken before the message pass, which may run a further fetch click.
     const bool fetchFailed = fetchPending_ && !succeeded;
@@ -416,7 +417,7 @@ void Form1::WebBrowser1_DocumentComplete(bool succeeded)
     M_Dom = WebBrowser1->Document();
 }
 
-void Form1::Label1_Click()
+void FullWindow::Label1_Click()
 {
     widgets::MsgBox(this,
                     programTitle +
@@ -426,7 +427,7 @@ void Form1::Label1_Click()
                     programTitle);
 }
 
-void Form1::Label2_Click()
+void FullWindow::Label2_Click()
 {
     widgets::MsgBox(this,
                     QStringLiteral("下载地址：\r\n") + Text1->text() +
@@ -437,18 +438,18 @@ void Form1::Label2_Click()
     shell::open(desktop_, Text1->text().trimmed());
 }
 
-void Form1::Label11_Click()
+void FullWindow::Label11_Click()
 {
     showMinimized();
 }
 
-void Form1::Label12_Click()
+void FullWindow::Label12_Click()
 {
     close();
     QCoreApplication::quit();
 }
 
-void Form1::Check1_Click()
+void FullWindow::Check1_Click()
 {
     if (Check1->isChecked())
         api::PinWindow(this);

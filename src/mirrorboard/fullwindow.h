@@ -36,11 +36,11 @@ QStringList startPageLines(const Settings &settings);
 QRegion windowRegion(const QSize &size, qreal devicePixelRatio);
 
 // The full edition's borderless window with its drawn chrome and label-buttons.
-class Form1 final : public QWidget
+class FullWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    Form1(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
+    FullWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent = nullptr);
 
     // Shows the window once its browser has painted the start page, so that
     // the first frame on screen holds it: the engine paints a page only in a
