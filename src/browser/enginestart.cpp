@@ -2,7 +2,6 @@
 
 #include "browser/screenreader.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
