@@ -12,7 +12,8 @@ function(mirrorboard_add_program name)
     FILES "${PROJECT_SOURCE_DIR}/packaging/icons/${P_ICON}-48.png")
 
   add_executable(${name} WIN32 main.cpp)
-  # What every main() sets up around its window.
+  # The start every main() runs; the editions' window libraries bring the
+  # engine's part of it.
   target_link_libraries(${name} PRIVATE ${P_WINDOW} app project_options)
 
   # Configured everywhere so that it can be checked; compiled where it means something.

@@ -1,6 +1,7 @@
 #include "browser/enginestart.h"
 
-#include <QByteArray>
+#include "browser/screenreader.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QWebEngineScript>
 
 #include <cstdio>
+#include <optional>
 #include <sys/file.h>
 #include <utility>
 
@@ -22,45 +24,23 @@ namespace browser {
 
 namespace {
 
-QString &madeHome()
+// The user's folders are reached from the engine's home through links: the
+// fonts and icons of the user's data folder from the engine's data folder,
+// and fonts kept in the older place under HOME.
+void linkUserFolders(const QProcessEnvironment &start, const QString &home)
 {
-    static QString home;
-    return home;
-}
-
-// The engine keeps its certificate store in $HOME/.pki/nssdb, made on the
-// first HTTPS page, and has no setting to move it; and an off-the-record
-// profile still makes folders for the storage APIs of pages. Both go to a
-// private folder that is removed with the program. The XDG variables are set
-// first to where HOME put the user's own folders, so that what reads them
-// still finds them; all but the data folder, in which the engine makes (and
-// at once removes) a file for every download it is asked for, declined ones
-// included, whatever its download path. The engine's data folder is in its
-// home, and the user's fonts and icons are reached from there through links.
-void moveHome(const QString &home)
-{
-    const QByteArray userHome = qgetenv("HOME");
-    const std::pair<const char *, const char *> folders[] = {{"XDG_CONFIG_HOME", "/.config"},
-                                                             {"XDG_DATA_HOME", "/.local/share"},
-                                                             {"XDG_CACHE_HOME", "/.cache"},
-                                                             {"XDG_STATE_HOME", "/.local/state"}};
-    for (const auto &[name, underHome] : folders) {
-        if (qEnvironmentVariableIsEmpty(name) && !userHome.isEmpty())
-            qputenv(name, userHome + underHome);
-    }
-    const QString userData = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString userHome = start.value(QStringLiteral("HOME"));
+    QString userData = start.value(QStringLiteral("XDG_DATA_HOME"));
+    if (userData.isEmpty() && !userHome.isEmpty())
+        userData = userHome + QStringLiteral("/.local/share");
     const QString data = home + QStringLiteral("/data");
     QDir().mkpath(data);
     if (!userData.isEmpty()) {
         for (const QString &shared : {QStringLiteral("fonts"), QStringLiteral("icons")})
             QFile::link(userData + QLatin1Char('/') + shared, data + QLatin1Char('/') + shared);
     }
-    // Fonts the user keeps in the older place, under HOME.
     if (!userHome.isEmpty())
-        QFile::link(QFile::decodeName(userHome) + QStringLiteral("/.fonts"),
-                    home + QStringLiteral("/.fonts"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
-    qputenv("HOME", QFile::encodeName(home));
+        QFile::link(userHome + QStringLiteral("/.fonts"), home + QStringLiteral("/.fonts"));
 }
 
 const QString homePattern = QStringLiteral("mirrorboard-engine-*");
@@ -97,19 +77,6 @@ void removeLeftHomes()
     }
 }
 
-// The programs' own flags, then the user's, which come last and so win
-// where both name the same one.
-QByteArray engineFlags()
-{
-    // V8 sized for memory rather than speed: over hundreds of fetches its heap
-    // then creeps up half as much, and the pages shown need no fast script.
-    QByteArray flags = QByteArrayLiteral("--js-flags=--expose-gc,--optimize-for-size");
-    const QByteArray users = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
-    if (!users.isEmpty())
-        flags += ' ' + users;
-    return flags;
-}
-
 // The engine's notes that it found no OpenGL, when the program chose none.
 bool isNoteOfNoOpenGl(const QString &message)
 {
@@ -119,30 +86,38 @@ bool isNoteOfNoOpenGl(const QString &message)
            note == QLatin1String("No suitable graphics backend found");
 }
 
-QtMessageHandler &handlerAfterOurs()
-{
-    static QtMessageHandler next = nullptr;
-    return next;
-}
+// Qt's message handler is a plain function: the one ours stands before can
+// only be kept here.
+QtMessageHandler handlerAfterOurs = nullptr;
 
 void dropNotesOfNoOpenGl(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && isNoteOfNoOpenGl(message))
         return;
-    handlerAfterOurs()(type, context, message);
+    handlerAfterOurs(type, context, message);
 }
 
-// The software scene graph draws nothing with OpenGL, yet the engine makes an
-// OpenGL context as the application starts, and that loads the system's GL
-// driver into the program: with Mesa's llvmpipe, some 50 MB resident that
-// nothing uses. Without the X11 platform's GL integration no driver is
-// loaded. A user's own choice of integration stands.
-void leaveGlDriverUnloaded()
+// The value `change` gives its variable, or nothing where it leaves it as it is.
+std::optional<QString> changedValue(const EnvironmentChange &change, const QProcessEnvironment &start,
+                                    const QString &home, Composition composition)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        return;
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    handlerAfterOurs() = qInstallMessageHandler(dropNotesOfNoOpenGl);
+    if (change.softwareOnly && composition != Composition::Software)
+        return std::nullopt;
+    const QString users = start.value(QLatin1String(change.variable));
+    if (change.users == EnvironmentChange::Users::Kept && !users.isEmpty())
+        return std::nullopt;
+    QString value = QLatin1String(change.value);
+    const QString userHome = start.value(QStringLiteral("HOME"));
+    const QString user = QStringLiteral("{user}");
+    if (value.contains(user)) {
+        if (userHome.isEmpty())
+            return std::nullopt;
+        value.replace(user, userHome);
+    }
+    value.replace(QStringLiteral("{home}"), home);
+    if (change.users == EnvironmentChange::Users::Appended && !users.trimmed().isEmpty())
+        value += QLatin1Char(' ') + users.trimmed();
+    return value;
 }
 
 } // namespace
@@ -156,6 +131,17 @@ Composition builtInComposition()
 #endif
 }
 
+QProcessEnvironment engineEnvironment(const QProcessEnvironment &start, const QString &home,
+                                      Composition composition)
+{
+    QProcessEnvironment environment = start;
+    for (const EnvironmentChange &change : environmentChanges) {
+        if (const std::optional<QString> value = changedValue(change, start, home, composition))
+            environment.insert(QLatin1String(change.variable), *value);
+    }
+    return environment;
+}
+
 EngineStart::EngineStart() = default;
 EngineStart::EngineStart(EngineStart &&) noexcept = default;
 EngineStart &EngineStart::operator=(EngineStart &&) noexcept = default;
@@ -164,6 +150,11 @@ EngineStart::~EngineStart() = default;
 bool EngineStart::isValid() const
 {
     return home_ && home_->isValid();
+}
+
+QString EngineStart::home() const
+{
+    return isValid() ? home_->path() : QString();
 }
 
 EngineStart prepareEngine(Composition composition)
@@ -187,33 +178,52 @@ EngineStart prepareEngine(Composition composition)
         start.home_.reset();
         return start;
     }
-    moveHome(start.home_->path());
-    madeHome() = start.home_->path();
+    linkUserFolders(start.startEnvironment_, start.home());
+    const QProcessEnvironment &before = start.startEnvironment_;
+    const QProcessEnvironment after = engineEnvironment(before, start.home(), composition);
+    const auto changed = [&](const QString &name) { return after.value(name) != before.value(name); };
+    for (const EnvironmentChange &change : environmentChanges) {
+        if (const QString name = QLatin1String(change.variable); changed(name))
+            qputenv(change.variable, after.value(name).toLocal8Bit());
+    }
+    if (changed(QStringLiteral("QT_XCB_GL_INTEGRATION")))
+        handlerAfterOurs = qInstallMessageHandler(dropNotesOfNoOpenGl);
 
     // The engine reports its set-up at every start, and pages their script
     // errors (the start pages' old handlers among them): neither is an error
     // of the program's. QT_LOGGING_RULES of the user's own still turns them on.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
-
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
-    if (composition == Composition::Software) {
+    if (composition == Composition::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        leaveGlDriverUnloaded();
-    }
-    // The programs take no command line: these and the user's own are all
-    // the engine's flags.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags());
-    // Without this the engine never builds a page's tree on Linux, whatever
-    // Qt says; with it, only while Qt's accessibility is on, which the screen
-    // reader watch holds to a running screen reader.
-    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     return start;
 }
 
-QString engineHome()
+namespace {
+
+class ProgramEngineStart final : public app::ProgramEngine
 {
-    return madeHome();
+public:
+    explicit ProgramEngineStart(EngineStart start) : start_(std::move(start)) {}
+
+    QProcessEnvironment startEnvironment() const override { return start_.startEnvironment(); }
+    std::unique_ptr<QObject> followScreenReader() const override
+    {
+        return std::make_unique<ScreenReaderWatch>();
+    }
+
+private:
+    EngineStart start_;
+};
+
+} // namespace
+
+std::unique_ptr<app::ProgramEngine> startProgramEngine()
+{
+    EngineStart start = prepareEngine();
+    if (!start.isValid())
+        return nullptr;
+    return std::make_unique<ProgramEngineStart>(std::move(start));
 }
 
 void collectGarbage(QWebEnginePage *page)

@@ -1,29 +1,17 @@
 #include "update/updaterwindow.h"
 
-#include "app/openfailure.h"
-#include "app/platform.h"
-#include "app/signalend.h"
-#include "app/singleinstance.h"
-#include "shell/desktop.h"
+#include "app/program.h"
+#include "config/settings.h"
 
-#include <QApplication>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    app::SignalEnd signalEnd;
-    QGuiApplication::setDesktopFileName(QStringLiteral("net.lumora.mirrorboard.update"));
-    app::PlatformForApplication platform;
-    QApplication application(argc, argv);
-    platform.applicationMade(QStringLiteral("cannot be centred"));
-    app::SingleInstance instance(QStringLiteral("net.lumora.mirrorboard.update"));
-    if (instance.runsElsewhere())
-        return 0;
-    signalEnd.watch();
-
-    shell::SystemDesktop desktop;
-    update::UpdaterWindow form(builtInSettings(), desktop);
-    desktop.whenNoOpener([&form](const QUrl &url) { app::tellOpenFailed(&form, url); });
-    instance.bringsToFront(&form);
-    form.show();
-    return application.exec();
+    app::ProgramDescription program;
+    program.name = QStringLiteral("net.lumora.mirrorboard.update");
+    program.waylandLimits = QStringLiteral("cannot be centred");
+    program.makeWindow = [](shell::Desktop &desktop) {
+        return std::make_unique<update::UpdaterWindow>(builtInSettings(), desktop);
+    };
+    return app::runProgram(argc, argv, program);
 }

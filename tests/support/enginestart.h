@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-// Prepares the engine as the programs' main() does, once per test program,
+// Prepares the engine as the programs' start does, once per test program,
 // from its initMain(); the engine's home goes when the test program ends.
 inline void prepareEngineAsProgramsDo()
 {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QWidget;
+
+namespace shell {
+class Desktop;
+}
+
+namespace app {
+
+// The web engine's part of a program's start, for the programs that embed
+// it: made before the application object, which starts what the engine reads
+// at its own start, and kept until the program ends.
+class ProgramEngine
+{
+public:
+    virtual ~ProgramEngine() = default;
+
+    // The environment the program was started with, for what it starts
+    // itself (the user's browser), not the one it gave the engine.
+    virtual QProcessEnvironment startEnvironment() const = 0;
+    // Made once the application object exists and this is the copy that
+    // runs, before the window, and kept while the window is.
+    virtual std::unique_ptr<QObject> followScreenReader() const = 0;
+};
+
+// What a program's start is made of beside what all three share.
+struct ProgramDescription
+{
+    // The menu entry's id, which also names the one running copy.
+    QString name;
+    // What the window cannot do on native Wayland ("cannot be centred").
+    QString waylandLimits;
+    // Empty for a program without the engine. Null when the engine cannot
+    // start, having said why on standard error.
+    std::function<std::unique_ptr<ProgramEngine>()> startEngine;
+    // The window, given the desktop that opens its addresses.
+    std::function<std::unique_ptr<QWidget>(shell::Desktop &)> makeWindow;
+    // Shows the window the first time; empty for QWidget::show().
+    std::function<void(QWidget &)> show;
+};
+
+// A program from its start to its end: the end on signals, the engine, the
+// windowing platform, the application object, one running copy, the window
+// and the box for an address nobody opens. Returns the exit status: 1 when
+// the engine cannot start, 0 when another copy runs (which is asked to come
+// to the front), else what the event loop returns. A signal that ends the
+// program ends it with that signal once everything else is gone.
+int runProgram(int argc, char *argv[], const ProgramDescription &program);
+
+} // namespace app
