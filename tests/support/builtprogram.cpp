@@ -29,8 +29,12 @@ void BuiltProgram::start()
     QVERIFY(dir_.isValid());
     const QString home = dir_.filePath(QStringLiteral("home"));
     const QString emptyFolder = dir_.filePath(QStringLiteral("bin"));
+    // A temporary folder of its own too: one ended by kill() leaves the
+    // engine's home it made there.
+    const QString temporary = dir_.filePath(QStringLiteral("tmp"));
     QVERIFY(QDir().mkpath(home));
     QVERIFY(QDir().mkpath(emptyFolder));
+    QVERIFY(QDir().mkpath(temporary));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
@@ -38,6 +42,7 @@ void BuiltProgram::start()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
     leaveDesktopSession(environment, opener_ ? opener_->folder() + QLatin1Char(':') +
                                                    environment.value(QStringLiteral("PATH"))
                                              : emptyFolder);
