@@ -1,5 +1,5 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "browser/webbrowser.h"
 #include "shell/desktop.h"
@@ -14,6 +14,7 @@
 #include "tests/support/timeouts.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +24,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using mirrorboard::VbLabel;
+using mirrorboard::LabelButton;
 
 namespace {
 
@@ -105,18 +106,19 @@ private slots:
     void loadingCaptionsArePaintedOnceTheRequestHasLeft_data();
     void loadingCaptionsArePaintedOnceTheRequestHasLeft();
     void secondPressBeforeTheRequestHasLeftSendsNothing();
+    void pressDuringCompletionWaitsForItsPage();
     void hiddenButtonsSendNothing_data();
     void hiddenButtonsSendNothing();
     void fetchedPageRefusesContextMenu();
 
 private:
-    VbLabel *label(const char *name) const { return form->findChild<VbLabel *>(QLatin1String(name)); }
-    QList<VbLabel *> fetchLabels() const;
+    LabelButton *label(const char *name) const { return form->findChild<LabelButton *>(QLatin1String(name)); }
+    QList<LabelButton *> fetchLabels() const;
     browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
     QString title() const { return label("Label13")->text(); }
     void verifyResting() const;
     void remakeWithChannel2Refused();
-    void watchPainting(PaintLog &painted, VbLabel *clicked) const;
+    void watchPainting(PaintLog &painted, LabelButton *clicked) const;
 
     std::unique_ptr<LoopbackServer> servers[3];
     std::unique_ptr<RecordingDesktop> desktop;
@@ -143,7 +145,7 @@ void TestFullForm::cleanup()
         server.reset();
 }
 
-QList<VbLabel *> TestFullForm::fetchLabels() const
+QList<LabelButton *> TestFullForm::fetchLabels() const
 {
     return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
 }
@@ -158,7 +160,7 @@ void TestFullForm::remakeWithChannel2Refused()
 
 void TestFullForm::verifyResting() const
 {
-    const QList<VbLabel *> labels = fetchLabels();
+    const QList<LabelButton *> labels = fetchLabels();
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QCOMPARE(labels[i]->text(), restingCaptions[i]);
         QVERIFY(labels[i]->isEnabled());
@@ -196,14 +198,14 @@ void TestFullForm::fetchSendsOneRequest()
     cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
     LoopbackServer &server = *servers[channel - 1];
     server.route("/redir.php", cacheable);
-    VbLabel *clicked = fetchLabels()[channel - 1];
+    LabelButton *clicked = fetchLabels()[channel - 1];
 
     for (int round = 1; round <= 2; ++round) {
         QTest::mouseClick(clicked, button);
         QVERIFY(!clicked->isEnabled());
         QCOMPARE(clicked->text(), loadingCaption);
         QCOMPARE(title(), loadingTitle);
-        for (VbLabel *other : fetchLabels()) {
+        for (LabelButton *other : fetchLabels()) {
             if (other != clicked)
                 QVERIFY(other->isEnabled());
         }
@@ -285,7 +287,7 @@ void TestFullForm::pageWithMissingPartIsComplete()
     QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
 }
 
-void TestFullForm::watchPainting(PaintLog &painted, VbLabel *clicked) const
+void TestFullForm::watchPainting(PaintLog &painted, LabelButton *clicked) const
 {
     painted.watch(clicked, [clicked] { return clicked->text(); });
     painted.watch(label("Label13"), [this] { return title(); });
@@ -310,7 +312,7 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
         if (QTest::currentTestFailed())
             return;
     }
-    VbLabel *clicked = label("command2");
+    LabelButton *clicked = label("command2");
     PaintLog painted;
     watchPainting(painted, clicked);
 
@@ -337,7 +339,7 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
 
 void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
 {
-    VbLabel *clicked = label("command1");
+    LabelButton *clicked = label("command1");
     PaintLog painted;
     watchPainting(painted, clicked);
     // Where the window sends a press: the disabled label lets it through to
@@ -360,6 +362,44 @@ void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
     verifyResting();
 }
 
+void TestFullForm::pressDuringCompletionWaitsForItsPage()
+{
+    // Neither channel answers: each fetch ends at the navigation's limit, its
+    // arrival and completion raised in one go. A press posted as the first
+    // one's arrival is raised waits in the queue while its completion is
+    // handled.
+    servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    servers[1]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    browser()->setNavigationTimeout(1500ms);
+    LabelButton *first = label("command1");
+    LabelButton *second = label("command2");
+    const QPoint at = second->rect().center();
+    connect(
+        browser(), &browser::WebBrowser::DownloadComplete, second,
+        [second, at] {
+            const QPointF global = second->mapToGlobal(QPointF(at));
+            QCoreApplication::postEvent(second, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global,
+                                                                Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(second, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                                global, Qt::LeftButton, Qt::NoButton, {}));
+        },
+        Qt::SingleShotConnection);
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(servers[1]->requests().size(), 1, timeouts::faultyLoad);
+    // The second fetch is under way, and the window says so until it ends.
+    QCOMPARE(title(), loadingTitle);
+    QCOMPARE(second->text(), loadingCaption);
+    QVERIFY(!second->isEnabled());
+    QCOMPARE(first->text(), restingCaptions[0]);
+    QVERIFY(first->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, timeouts::faultyLoad);
+    verifyResting();
+    QCOMPARE(servers[0]->requests().size(), 1);
+    QCOMPARE(servers[1]->requests().size(), 1);
+}
+
 void TestFullForm::hiddenButtonsSendNothing_data()
 {
     QTest::addColumn<QString>("name");
@@ -370,7 +410,7 @@ void TestFullForm::hiddenButtonsSendNothing_data()
 void TestFullForm::hiddenButtonsSendNothing()
 {
     QFETCH(QString, name);
-    VbLabel *hidden = form->findChild<VbLabel *>(name);
+    LabelButton *hidden = form->findChild<LabelButton *>(name);
     QVERIFY(!form->rect().intersects(hidden->geometry()));
     QTest::mouseClick(hidden, Qt::LeftButton);
     nothingMoreHappens();

@@ -1,5 +1,5 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "shell/desktop.h"
 #include "widgets/msgbox.h"
@@ -18,8 +18,8 @@
 
 #include <memory>
 
-using mirrorboard::VbLabel;
-using mirrorboard::VbShape;
+using mirrorboard::ButtonFace;
+using mirrorboard::LabelButton;
 
 namespace {
 
@@ -167,12 +167,12 @@ void TestFullScheme::colourScheme()
 
     for (const QString &name : schemeLabels) {
         const QColor expected = lit.contains(name) ? hover : restingText(name);
-        QVERIFY2(form->findChild<VbLabel *>(name)->foreColor() == expected, qPrintable(name));
+        QVERIFY2(form->findChild<LabelButton *>(name)->textColor() == expected, qPrintable(name));
     }
     const QColor btnFace = QApplication::palette().color(QPalette::Button);
     for (const QString &name : schemeShapes)
-        QCOMPARE(form->findChild<VbShape *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
-    QCOMPARE(form->findChild<VbLabel *>("Label13")->foreColor(), QColor(0, 255, 0));
+        QCOMPARE(form->findChild<ButtonFace *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
+    QCOMPARE(form->findChild<LabelButton *>("Label13")->textColor(), QColor(0, 255, 0));
 }
 
 void TestFullScheme::messageBoxes_data()
@@ -206,7 +206,7 @@ void TestFullScheme::messageBoxes()
         seen.append(box);
         openedWhileShown = desktop->opened;
     });
-    QTest::mouseClick(form->findChild<VbLabel *>(link), button);
+    QTest::mouseClick(form->findChild<LabelButton *>(link), button);
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].owner, form.get());

@@ -1,5 +1,5 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "shell/desktop.h"
 
@@ -21,7 +21,7 @@
 
 #include <memory>
 
-using mirrorboard::VbLabel;
+using mirrorboard::LabelButton;
 
 namespace {
 
@@ -312,7 +312,7 @@ void TestFullWindow::minimiseAndRestoreKeepShape()
         return;
     const QPoint before = form->pos();
     const QRegion mask = form->mask();
-    QTest::mouseClick(form->findChild<VbLabel *>("Label11"), Qt::RightButton);
+    QTest::mouseClick(form->findChild<LabelButton *>("Label11"), Qt::RightButton);
     QTRY_VERIFY(form->isMinimized());
     QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Iconic"));
 
