@@ -2,6 +2,7 @@
 #include "mirrorboard/labelbutton.h"
 
 #include "browser/webbrowser.h"
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
@@ -25,6 +26,7 @@
 
 using namespace std::chrono_literals;
 using mirrorboard::LabelButton;
+namespace names = objectnames::full;
 
 namespace {
 
@@ -112,10 +114,10 @@ private slots:
     void fetchedPageRefusesContextMenu();
 
 private:
-    LabelButton *label(const char *name) const { return form->findChild<LabelButton *>(QLatin1String(name)); }
+    LabelButton *label(QLatin1String name) const { return form->findChild<LabelButton *>(name); }
     QList<LabelButton *> fetchLabels() const;
-    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
-    QString title() const { return label("Label13")->text(); }
+    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>(names::page); }
+    QString title() const { return label(names::statusTitle)->text(); }
     void verifyResting() const;
     void remakeWithChannel2Refused();
     void watchPainting(PaintLog &painted, LabelButton *clicked) const;
@@ -147,7 +149,8 @@ void TestFullForm::cleanup()
 
 QList<LabelButton *> TestFullForm::fetchLabels() const
 {
-    return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
+    return {label(names::fetch1), label(names::fetch2), label(names::fetch3), label(names::hiddenFetch4),
+            label(names::hiddenFetch5)};
 }
 
 void TestFullForm::remakeWithChannel2Refused()
@@ -209,7 +212,7 @@ void TestFullForm::fetchSendsOneRequest()
             if (other != clicked)
                 QVERIFY(other->isEnabled());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
         verifyResting();
         QCOMPARE(server.requests().size(), round);
     }
@@ -255,15 +258,15 @@ void TestFullForm::failedFetchIsReported()
         browser()->setNavigationTimeout(1500ms);
     }
 
-    QTest::mouseClick(label("command2"), Qt::LeftButton);
+    QTest::mouseClick(label(names::fetch2), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, timeouts::faultyLoad);
     verifyResting();
 
     // Another channel still works, and its success is reported as such.
     browser()->setNavigationTimeout(browser::WebBrowser::defaultNavigationTimeout);
-    QTest::mouseClick(label("command3"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+    QTest::mouseClick(label(names::fetch3), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
     QCOMPARE(servers[2]->requests().size(), 1);
 }
 
@@ -278,11 +281,11 @@ void TestFullForm::pageWithMissingPartIsComplete()
     connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
             [&] { titlesAtCompletion.append(title()); });
 
-    QTest::mouseClick(label("command1"), Qt::LeftButton);
+    QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), timeouts::load);
     QCOMPARE(browser()->Busy(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, timeouts::faultyLoad);
     verifyResting();
     QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
 }
@@ -290,7 +293,7 @@ void TestFullForm::pageWithMissingPartIsComplete()
 void TestFullForm::watchPainting(PaintLog &painted, LabelButton *clicked) const
 {
     painted.watch(clicked, [clicked] { return clicked->text(); });
-    painted.watch(label("Label13"), [this] { return title(); });
+    painted.watch(label(names::statusTitle), [this] { return title(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
 }
@@ -312,14 +315,14 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
         if (QTest::currentTestFailed())
             return;
     }
-    LabelButton *clicked = label("command2");
+    LabelButton *clicked = label(names::fetch2);
     PaintLog painted;
     watchPainting(painted, clicked);
 
     painted.mark("click");
     QTest::mouseClick(clicked, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label("Label13")), finalTitle, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label(names::statusTitle)), finalTitle, timeouts::reaction);
 
     const QString log = painted.entries.join(" | ");
     const qsizetype sent = painted.entries.indexOf("request sent");
@@ -328,18 +331,18 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
     QCOMPARE(painted.looksOf(clicked, "click"), (QStringList{loadingCaption, restingCaptions[1]}));
     // A refused connection may end before the title's loading look is drawn;
     // it is never drawn before the request has left.
-    QStringList titles = painted.looksOf(label("Label13"), "click");
+    QStringList titles = painted.looksOf(label(names::statusTitle), "click");
     if (refused && titles.value(0) != loadingTitle)
         titles.prepend(loadingTitle);
     else
-        QVERIFY2(painted.firstPainted(label("Label13"), loadingTitle) > sent, qPrintable(log));
+        QVERIFY2(painted.firstPainted(label(names::statusTitle), loadingTitle) > sent, qPrintable(log));
     QCOMPARE(titles, (QStringList{loadingTitle, slowTitle, finalTitle}));
     verifyResting();
 }
 
 void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
 {
-    LabelButton *clicked = label("command1");
+    LabelButton *clicked = label(names::fetch1);
     PaintLog painted;
     watchPainting(painted, clicked);
     // Where the window sends a press: the disabled label lets it through to
@@ -371,8 +374,8 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
     servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     servers[1]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     browser()->setNavigationTimeout(1500ms);
-    LabelButton *first = label("command1");
-    LabelButton *second = label("command2");
+    LabelButton *first = label(names::fetch1);
+    LabelButton *second = label(names::fetch2);
     const QPoint at = second->rect().center();
     connect(
         browser(), &browser::WebBrowser::DownloadComplete, second,
@@ -403,8 +406,8 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
 void TestFullForm::hiddenButtonsSendNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("command4") << "command4";
-    QTest::newRow("command5") << "command5";
+    QTest::newRow("command4") << QString(names::hiddenFetch4);
+    QTest::newRow("command5") << QString(names::hiddenFetch5);
 }
 
 void TestFullForm::hiddenButtonsSendNothing()
@@ -422,8 +425,8 @@ void TestFullForm::hiddenButtonsSendNothing()
 
 void TestFullForm::fetchedPageRefusesContextMenu()
 {
-    QTest::mouseClick(label("command1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+    QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
     QCOMPARE(browser()->page()->title(), "latest");
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));
