@@ -9,11 +9,13 @@
 
 #include "mirrorboard-lite/litewindow.h"
 #include "mirrorboard/fullwindow.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "browser/enginestart.h"
 #include "browser/screenreader.h"
 #include "browser/webbrowser.h"
-#include "common/addressrequest.h"
+#include "config/objectnames.h"
+#include "fetch/address.h"
 #include "shell/desktop.h"
 #include "widgets/layout.h"
 
@@ -132,10 +134,9 @@ Subject baseline(const Settings &settings)
     page->setHtml(mirrorboard::startPageLines(settings).join('\n'));
     Subject s;
     s.fetch = [page, settings](int channel) {
-        QWebEngineHttpRequest request(
-            QUrl(common::ranURL(common::endpointUrl(common::Edition::Full, channel, settings))));
-        const QString header = common::headerText(common::Edition::Full);
-        request.setHeader("User-Agent", header.mid(header.indexOf(':') + 2).toLatin1());
+        const fetch::Request fetched = fetch::request(fetch::Edition::Full, channel, settings);
+        QWebEngineHttpRequest request{QUrl(fetched.url)};
+        request.setHeader("User-Agent", fetched.headers.mid(fetched.headers.indexOf(':') + 2).toLatin1());
         page->load(request);
     };
     s.onComplete = [page](std::function<void(bool)> handler) {
@@ -163,11 +164,11 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
         if (auto *button = qobject_cast<QAbstractButton *>(control))
             button->click();
         else
-            QMetaObject::invokeMethod(control, "Click");
+            qobject_cast<mirrorboard::LabelButton *>(control)->press();
     };
     s.onComplete = [form](std::function<void(bool)> handler) {
-        QObject::connect(form->findChild<browser::WebBrowser *>("WebBrowser1"),
-                         &browser::WebBrowser::DocumentComplete, form, handler);
+        QObject::connect(form->findChild<browser::WebBrowser *>(), &browser::WebBrowser::DocumentComplete,
+                         form, handler);
     };
     s.target = [form, control = controls.value(0)] {
         const auto *widget = form->findChild<QWidget *>(control);
@@ -245,9 +246,13 @@ int main(int argc, char *argv[])
 
     Subject subject =
         mode == QLatin1String("full")
-            ? edition<mirrorboard::FullWindow>(settings, desktop, {"command1", "command2", "command3"})
+            ? edition<mirrorboard::FullWindow>(
+                  settings, desktop,
+                  {objectnames::full::fetch1, objectnames::full::fetch2, objectnames::full::fetch3})
         : mode == QLatin1String("lite")
-            ? edition<lite::LiteWindow>(settings, desktop, {"CommandGet", "CommandGet2", "CommandGet3"})
+            ? edition<lite::LiteWindow>(
+                  settings, desktop,
+                  {objectnames::lite::fetch1, objectnames::lite::fetch2, objectnames::lite::fetch3})
             : baseline(settings);
 
     ShownReporter shown;

@@ -5,9 +5,9 @@
 #include "access/keyboard.h"
 #include "api/keepontop.h"
 #include "browser/webbrowser.h"
-#include "common/addressrequest.h"
-#include "common/repainthold.h"
-#include "common/startpage.h"
+#include "config/objectnames.h"
+#include "editions/repainthold.h"
+#include "editions/startpage.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
@@ -29,14 +29,9 @@ namespace lite {
 namespace {
 
 using widgets::place;
+namespace names = objectnames::lite;
 
 const QString programTitle = QStringLiteral("Lumora最新地址发布器 Lite");
-
-const QString startText = QStringLiteral("Lumora最新地址发布器 2.10 ...By Pelkor ");
-const QString loadingText = QStringLiteral("Lumora最新地址发布器 2.10  ..正在加载……");
-const QString loadingContentText = QStringLiteral("Lumora最新地址发布器 2.10   .正在加载内容……。");
-const QString completeText = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取完成！");
-const QString failedText = QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取失败！");
 
 constexpr Qt::WindowFlags dialogFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -46,7 +41,7 @@ constexpr Qt::WindowFlags dialogFrame = Qt::Window | Qt::CustomizeWindowHint | Q
 
 QStringList startPageLines(const Settings &settings)
 {
-    return common::startPageHead(QStringLiteral("#000000"), QStringLiteral("#FFFFFF")) +
+    return editions::startPageHead(QStringLiteral("#000000"), QStringLiteral("#FFFFFF")) +
            QStringList{
                QStringLiteral("<BODY scroll=no style='overflow:hidden;' >"),
                QStringLiteral("<br/><br/>"),
@@ -59,25 +54,26 @@ QStringList startPageLines(const Settings &settings)
                QStringLiteral("<li></li>"),
                QStringLiteral("<li></li>"),
                QStringLiteral("<li>如果软件出错不能使用，请更新：</li>"),
-               QStringLiteral("<li><a href='http://") + settings.redirectHost1 +
-                   QStringLiteral(
-                       "/update.php?v=2.10' target=_blank><font color=black>点击这里：</font>快速更新！</a>"
-                       "　<a href='http://") +
-                   settings.releaseHost +
-                   QStringLiteral("/releases' target=_blank><font color=black>下载页面一</font></a>"
-                                  "　<a href='http://") +
-                   settings.downloadHost +
-                   QStringLiteral("/p/tesselvantor/downloads/list' target=_blank><font "
-                                  "color=black>下载页面二</font></a></li>"),
+               QStringLiteral("<li><a href='") + settings.updateScript() +
+                   QStringLiteral("' target=_blank><font color=black>点击这里：</font>快速更新！</a>"
+                                  "　<a href='") +
+                   settings.releasePage() +
+                   QStringLiteral("' target=_blank><font color=black>下载页面一</font></a>"
+                                  "　<a href='") +
+                   settings.downloadPage() +
+                   QStringLiteral("' target=_blank><font color=black>下载页面二</font></a></li>"),
                QStringLiteral("</ul>"),
            } +
-           common::startPageCredits(settings);
+           editions::startPageCredits(settings);
 }
 
 LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidget *parent)
-    : QWidget(parent, dialogFrame), settings_(settings), desktop_(desktop)
+    : QWidget(parent, dialogFrame)
+    , settings_(settings)
+    , desktop_(desktop)
+    , session_(fetch::Edition::Lite, settings)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
     setFixedSize(widgets::twipsToPixels(5910), widgets::twipsToPixels(5535));
@@ -85,7 +81,10 @@ LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     setFont(widgets::windowFont());
 
     createControls();
-    Form_Load();
+    setUpKeyboard();
+    connectControls();
+    editions::writeStartPage(*page_, startPageLines(settings_));
+    showFetch();
 
     // The frame's size is not known before the window manager draws it:
     // until then the client area's is all there is to centre.
@@ -94,89 +93,86 @@ LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidge
 
 void LiteWindow::createControls()
 {
-    WebBrowser1 = place(new browser::WebBrowser(desktop_, this), "WebBrowser1", 120, 240, 5655, 3975);
+    page_ = place(new browser::WebBrowser(desktop_, this), names::page, 120, 240, 5655, 3975);
 
-    auto button = [this](const QString &caption, const char *name, int left, int top, int width) {
+    auto button = [this](const QString &caption, QLatin1String name, int left, int top, int width) {
         return place(new QPushButton(caption, this), name, left, top, width, 495);
     };
-    CommandGet = button(QStringLiteral("一键获取地址"), "CommandGet", 120, 4320, 5655);
-    CommandGet2 = button(QStringLiteral("获取地址2"), "CommandGet2", 120, 4920, 2775);
-    CommandGet3 = button(QStringLiteral("获取地址3"), "CommandGet3", 3000, 4920, 2775);
+    fetchControls_ = {button(session_.caption(1), names::fetch1, 120, 4320, 5655),
+                      button(session_.caption(2), names::fetch2, 120, 4920, 2775),
+                      button(session_.caption(3), names::fetch3, 3000, 4920, 2775)};
 
-    Label1 = place(new QLabel(QStringLiteral("Lumora最新地址发布器  精简版 By Pelkor"), this), "Label1", 135,
-                   30, 4200, 180);
+    statusLine_ = place(new QLabel(QStringLiteral("Lumora最新地址发布器  精简版 By Pelkor"), this),
+                        names::statusLine, 135, 30, 4200, 180);
     // Drawn from the top like a classic label: a font taller than the line
     // loses its bottom, not its top.
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->installEventFilter(this);
+    statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLine_->installEventFilter(this);
 
-    // CommandGet4 and CommandGet5 start below the client area, which the fixed
-    // frame never lets grow: the dialog was designed with five buttons and
-    // shows three. They have no click handler, and as nobody can see them,
-    // neither Tab nor assistive technology finds them.
-    CommandGet4 = button(QStringLiteral("获取地址4"), "CommandGet4", 120, 5640, 2775);
-    CommandGet5 = button(QStringLiteral("获取地址5"), "CommandGet5", 3000, 5640, 2775);
-    CommandGet4->hide();
-    CommandGet5->hide();
+    // The dialog was designed with five buttons and shows three: the other
+    // two start below the client area, which the fixed frame never lets
+    // grow. They fetch nothing, and as nobody can see them, neither Tab nor
+    // assistive technology finds them.
+    QPushButton *unseen4 = button(QStringLiteral("获取地址4"), names::hiddenFetch4, 120, 5640, 2775);
+    QPushButton *unseen5 = button(QStringLiteral("获取地址5"), names::hiddenFetch5, 3000, 5640, 2775);
+    unseen4->hide();
+    unseen5->hide();
 
-    Check1 = place(new QCheckBox(QStringLiteral("窗口总在前面"), this), "Check1", 4440, 30, 1395, 180);
+    keepOnTop_ =
+        place(new QCheckBox(QStringLiteral("窗口总在前面"), this), names::keepOnTop, 4440, 30, 1395, 180);
     // The style's box is taller than the 12-pixel line; drawn at the line's
     // height it keeps its top and bottom edges.
-    Check1->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(Check1->height()));
+    keepOnTop_->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(keepOnTop_->height()));
 
     // Enter presses the focused button, as the window system's own buttons do.
-    for (QPushButton *each : {CommandGet, CommandGet2, CommandGet3, CommandGet4, CommandGet5})
+    for (QPushButton *each : {fetchControls_[0], fetchControls_[1], fetchControls_[2], unseen4, unseen5})
         each->setAutoDefault(true);
-
-    setUpKeyboard();
-
-    repaintHold_ = new common::RepaintHold(*this, *WebBrowser1);
-    repaintHold_->holdReleasesOf({CommandGet, CommandGet2, CommandGet3});
-
-    connect(CommandGet, &QPushButton::clicked, this, &LiteWindow::CommandGet_Click);
-    connect(CommandGet2, &QPushButton::clicked, this, &LiteWindow::CommandGet2_Click);
-    connect(CommandGet3, &QPushButton::clicked, this, &LiteWindow::CommandGet3_Click);
-    connect(WebBrowser1, &browser::WebBrowser::DownloadComplete, this,
-            &LiteWindow::WebBrowser1_DownloadComplete);
-    connect(WebBrowser1, &browser::WebBrowser::DocumentComplete, this,
-            &LiteWindow::WebBrowser1_DocumentComplete);
-    connect(Check1, &QCheckBox::clicked, this, &LiteWindow::Check1_Click);
 }
 
 void LiteWindow::setUpKeyboard()
 {
     access::describe(this, QAccessible::Dialog);
     // The status line opens the about box, from the keyboard too.
-    Label1->setFocusPolicy(Qt::TabFocus);
-    access::describe(Label1, QAccessible::StatusBar, [this] { Label1_Click(); });
-    Label1->setAccessibleDescription(QStringLiteral("关于程序"));
+    statusLine_->setFocusPolicy(Qt::TabFocus);
+    access::describe(statusLine_, QAccessible::StatusBar, [this] { showAbout(); });
+    statusLine_->setAccessibleDescription(QStringLiteral("关于程序"));
 
     // As the controls are seen, row by row: the page's surface, made as it is
-    // first shown, comes after them, between the check box and CommandGet.
-    access::chainTabOrder({CommandGet, CommandGet2, CommandGet3, Label1, Check1});
+    // first shown, comes after them, between the check box and the first
+    // fetch button.
+    access::chainTabOrder({fetchControls_[0], fetchControls_[1], fetchControls_[2], statusLine_, keepOnTop_});
 
     // The buttons and the check box show their focus themselves.
     auto *mark = new access::FocusMark(this);
     const QColor highlight = palette().color(QPalette::Highlight);
-    mark->mark(Label1, highlight);
-    mark->mark(WebBrowser1, highlight);
+    mark->mark(statusLine_, highlight);
+    mark->mark(page_, highlight);
 }
 
-void LiteWindow::Form_Load()
+void LiteWindow::connectControls()
 {
-    common::writeStartPage(*WebBrowser1, startPageLines(settings_));
-    Label1->setText(startText);
+    repaintHold_ = new editions::RepaintHold(*this, *page_);
+    repaintHold_->holdReleasesOf({fetchControls_[0], fetchControls_[1], fetchControls_[2]});
+
+    for (std::size_t i = 0; i < fetchControls_.size(); ++i)
+        connect(fetchControls_[i], &QPushButton::clicked, this,
+                [this, channel = int(i) + 1] { fetch(channel); });
+    connect(page_, &browser::WebBrowser::DownloadComplete, this, &LiteWindow::pageArrived);
+    connect(page_, &browser::WebBrowser::DocumentComplete, this, &LiteWindow::pageCompleted);
+    connect(keepOnTop_, &QCheckBox::clicked, this, &LiteWindow::applyKeepOnTop);
+    connect(&session_, &fetch::Session::changed, this, &LiteWindow::showFetch);
 }
 
 void LiteWindow::showEvent(QShowEvent *event)
 {
     // The window is the program's only one, so it becomes the program's active
-    // window once, when first shown. Coming back from another program or from
-    // the about box is not that, and leaves the focus where the user left it.
+    // window once, when first shown: the first fetch button takes the focus.
+    // Coming back from another program or from the about box is not that, and
+    // leaves the focus where the user left it.
     if (!activated_ && !event->spontaneous()) {
         activated_ = true;
-        Form_Activate();
+        fetchControls_[0]->setFocus();
     }
     QWidget::showEvent(event);
 }
@@ -195,37 +191,27 @@ void LiteWindow::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
 }
 
-void LiteWindow::Form_Activate()
-{
-    CommandGet->setFocus();
-}
-
 void LiteWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    Form_Unload();
-}
-
-void LiteWindow::Form_Unload()
-{
     // The program ends with its window, whatever else is still open or loading.
     QCoreApplication::quit();
 }
 
 bool LiteWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label1 && event->type() == QEvent::KeyPress) {
+    if (watched == statusLine_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (access::isPressKey(*key) && !key->isAutoRepeat()) {
-            Label1_Click();
+            showAbout();
             return true;
         }
     }
-    if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == statusLine_ && event->type() == QEvent::MouseButtonRelease) {
         const auto *release = static_cast<QMouseEvent *>(event);
         const bool clickButton = release->button() == Qt::LeftButton || release->button() == Qt::RightButton;
-        if (clickButton && Label1->rect().contains(release->position().toPoint()))
-            Label1_Click();
+        if (clickButton && statusLine_->rect().contains(release->position().toPoint()))
+            showAbout();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -235,41 +221,27 @@ void LiteWindow::fetch(int channel)
     // The status line and the button's released look are painted once the
     // request has left.
     repaintHold_->holdUntilSent();
-    Label1->setText(loadingText);
-    fetchPending_ = true;
-    common::AddressRequest(*WebBrowser1, common::endpointUrl(common::Edition::Lite, channel, settings_),
-                           common::headerText(common::Edition::Lite));
+    const fetch::Request request = session_.begin(channel);
+    page_->Navigate(request.url, request.headers);
 }
 
-void LiteWindow::CommandGet_Click()
+void LiteWindow::pageArrived()
 {
-    fetch(1);
+    session_.arrived();
+    menuGuard_ = page_->Document();
 }
 
-void LiteWindow::CommandGet2_Click()
+void LiteWindow::pageCompleted(bool succeeded)
 {
-    fetch(2);
+    session_.completed(succeeded, page_->Busy());
 }
 
-void LiteWindow::CommandGet3_Click()
+void LiteWindow::showFetch()
 {
-    fetch(3);
+    statusLine_->setText(session_.status());
 }
 
-void LiteWindow::WebBrowser1_DownloadComplete()
-{
-    Label1->setText(loadingContentText);
-    M_Dom = WebBrowser1->Document();
-}
-
-void LiteWindow::WebBrowser1_DocumentComplete(bool succeeded)
-{
-    const bool fetchFailed = fetchPending_ && !succeeded;
-    fetchPending_ = false;
-    Label1->setText(fetchFailed ? failedText : completeText);
-}
-
-void LiteWindow::Label1_Click()
+void LiteWindow::showAbout()
 {
     widgets::MsgBox(
         this,
@@ -279,9 +251,9 @@ void LiteWindow::Label1_Click()
         programTitle);
 }
 
-void LiteWindow::Check1_Click()
+void LiteWindow::applyKeepOnTop()
 {
-    if (Check1->isChecked())
+    if (keepOnTop_->isChecked())
         api::PinWindow(this);
     else
         api::UnpinWindow(this);

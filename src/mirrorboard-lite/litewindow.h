@@ -1,10 +1,13 @@
 #pragma once
 
-#include "common/contextmenuguard.h"
 #include "config/settings.h"
+#include "editions/contextmenuguard.h"
+#include "fetch/session.h"
 
 #include <QStringList>
 #include <QWidget>
+
+#include <array>
 
 class QCheckBox;
 class QLabel;
@@ -13,9 +16,9 @@ class QPushButton;
 namespace browser {
 class WebBrowser;
 } // namespace browser
-namespace common {
+namespace editions {
 class RepaintHold;
-} // namespace common
+} // namespace editions
 namespace shell {
 class Desktop;
 }
@@ -41,37 +44,32 @@ protected:
 private:
     void createControls();
     void setUpKeyboard();
-    void Form_Load();
-    void Form_Activate();
-    void Form_Unload();
+    void connectControls();
 
     void fetch(int channel);
-    void CommandGet_Click();
-    void CommandGet2_Click();
-    void CommandGet3_Click();
-    void WebBrowser1_DownloadComplete();
-    void WebBrowser1_DocumentComplete(bool succeeded);
+    void pageArrived();
+    void pageCompleted(bool succeeded);
+    void showFetch();
 
-    void Label1_Click();
-    void Check1_Click();
+    void showAbout();
+    void applyKeepOnTop();
 
     Settings settings_;
     shell::Desktop &desktop_;
-    bool fetchPending_ = false;
+    fetch::Session session_;
+    // The window has been the program's active one: its first fetch control has had the focus.
     bool activated_ = false;
     // The frame is centred once, when the window manager has drawn it.
     bool frameCentred_ = false;
 
-    QLabel *Label1;
-    QCheckBox *Check1;
-    browser::WebBrowser *WebBrowser1;
-    QPushButton *CommandGet;
-    QPushButton *CommandGet2;
-    QPushButton *CommandGet3;
-    QPushButton *CommandGet4;
-    QPushButton *CommandGet5;
-    common::ContextMenuGuard M_Dom;
-    common::RepaintHold *repaintHold_;
+    // The status of the fetch; pressed, it opens the about box.
+    QLabel *statusLine_;
+    QCheckBox *keepOnTop_;
+    browser::WebBrowser *page_;
+    // Channel 1 first.
+    std::array<QPushButton *, fetch::channelCount> fetchControls_;
+    editions::ContextMenuGuard menuGuard_;
+    editions::RepaintHold *repaintHold_;
 };
 
 } // namespace lite

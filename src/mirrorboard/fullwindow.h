@@ -1,32 +1,33 @@
 #pragma once
 
-#include "common/contextmenuguard.h"
 #include "config/settings.h"
+#include "editions/contextmenuguard.h"
+#include "fetch/session.h"
 
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QCheckBox;
-class QLineEdit;
 class QTimer;
 
 namespace browser {
 class WebBrowser;
 } // namespace browser
-namespace common {
+namespace editions {
 class RepaintHold;
-} // namespace common
+} // namespace editions
 namespace shell {
 class Desktop;
 }
 
 namespace mirrorboard {
 
-class VbLabel;
-class VbShape;
+class ButtonFace;
+class LabelButton;
 
 // The lines of the full edition's start page.
 QStringList startPageLines(const Settings &settings);
@@ -55,56 +56,48 @@ protected:
 
 private:
     void createControls();
+    void connectControls();
     void setUpKeyboard();
-    void Form_Load();
-    void Form_MouseDown(short Button, const QPoint &globalAt);
-    void Form_MouseMove();
-    void startWindowMove(short Button, const QPoint &globalAt);
+    void shapeAndWriteStartPage();
     void showOnScreenOncePainted();
-    void followPointer(short Button, const QPoint &globalAt);
 
-    void fetch(VbLabel *label, int channel);
-    void command1_Click();
-    void Command2_Click();
-    void command3_Click();
-    void WebBrowser1_DocumentComplete(bool succeeded);
+    // The pointer over the bare surface: every label and face back at rest.
+    void showAtRest();
+    void startWindowMove(Qt::MouseButton button, const QPoint &globalAt);
+    void followPointer(Qt::MouseButtons held, const QPoint &globalAt);
 
-    void Label1_Click();
-    void Label2_Click();
-    void Label11_Click();
-    void Label12_Click();
-    void Check1_Click();
+    void fetch(int channel);
+    void pageCompleted(bool succeeded);
+    void showFetch();
+
+    void showAbout();
+    void showUpdate();
+    void minimise();
+    void closeProgram();
+    void applyKeepOnTop();
 
     Settings settings_;
     shell::Desktop &desktop_;
-    bool fetchPending_ = false;
+    fetch::Session session_;
     // Where a left press that may become a window move was made, until the
     // pointer has gone far enough to start it or the button is released.
     std::optional<QPoint> movePress_;
     QTimer *paintWatch_ = nullptr;
     int paintChecks_ = 0;
 
-    QCheckBox *Check1;
-    QLineEdit *Text2;
-    QLineEdit *Text1;
-    browser::WebBrowser *WebBrowser1;
-    VbLabel *command5;
-    VbLabel *Label1;
-    VbLabel *Label13;
-    VbLabel *Label12;
-    VbLabel *Label11;
-    VbLabel *Label2;
-    VbLabel *command1;
-    VbLabel *command2;
-    VbLabel *command3;
-    VbShape *Label5;
-    VbShape *label6;
-    VbShape *label7;
-    VbLabel *command4;
-    VbShape *label9;
-    VbShape *label8;
-    common::ContextMenuGuard M_Dom;
-    common::RepaintHold *repaintHold_;
+    browser::WebBrowser *page_;
+    // Channel 1 first, each control on its face.
+    std::array<LabelButton *, fetch::channelCount> fetchControls_;
+    std::array<ButtonFace *, fetch::channelCount> fetchFaces_;
+    // The program's title, the status of the fetch and the handle that moves the window.
+    LabelButton *statusTitle_;
+    LabelButton *aboutLink_;
+    LabelButton *updateLink_;
+    LabelButton *minimiseButton_;
+    LabelButton *closeButton_;
+    QCheckBox *keepOnTop_;
+    editions::ContextMenuGuard menuGuard_;
+    editions::RepaintHold *repaintHold_;
 };
 
 } // namespace mirrorboard

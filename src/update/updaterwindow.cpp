@@ -3,6 +3,7 @@
 #include "access/described.h"
 #include "access/focusmark.h"
 #include "access/keyboard.h"
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 #include "widgets/layout.h"
 #include "widgets/windowfont.h"
@@ -22,6 +23,7 @@ namespace update {
 namespace {
 
 using widgets::place;
+namespace names = objectnames::updater;
 
 } // namespace
 
@@ -45,7 +47,7 @@ UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, 
                           Qt::WindowCloseButtonHint)
     , desktop_(desktop)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("程序更新"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/update-48.png")));
     setFixedSize(widgets::twipsToPixels(4785), widgets::twipsToPixels(3615));
@@ -53,6 +55,9 @@ UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, 
     setFont(widgets::windowFont());
 
     createControls(settings);
+    setUpKeyboard();
+    exit_->setFocus();
+    connectControls();
 
     // The client area is what is centred: the frame's size is the window manager's.
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
@@ -60,92 +65,87 @@ UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, 
 
 void UpdaterWindow::createControls(const Settings &settings)
 {
-    Frame1 = place(new QGroupBox(this), "Frame1", 200, 105, 4380, 1560);
+    auto *noticeFrame = place(new QGroupBox(this), names::noticeFrame, 200, 105, 4380, 1560);
 
-    Notice = place(new QPlainTextEdit(Frame1), "Notice", 360, 360, 3600, 1095);
-    Notice->setFrameShape(QFrame::NoFrame);
-    Notice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Notice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Notice->setTabChangesFocus(true);
+    notice_ = place(new QPlainTextEdit(noticeFrame), names::notice, 360, 360, 3600, 1095);
+    notice_->setFrameShape(QFrame::NoFrame);
+    notice_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notice_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notice_->setTabChangesFocus(true);
     // Like the window system's borderless text box, the text starts at the box's edge.
-    Notice->document()->setDocumentMargin(0);
-    QPalette readsLikeLabel = Notice->palette();
+    notice_->document()->setDocumentMargin(0);
+    QPalette readsLikeLabel = notice_->palette();
     readsLikeLabel.setColor(QPalette::Base, readsLikeLabel.color(QPalette::Button));
-    Notice->setPalette(readsLikeLabel);
+    notice_->setPalette(readsLikeLabel);
     // The notice keeps its CR LF pairs; the box takes a line break as one character.
-    Notice->setPlainText(noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    notice_->setPlainText(noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 
-    Frame2 = place(new QGroupBox(QStringLiteral("点击任意按钮："), this), "Frame2", 200, 1860, 4380, 975);
-    Command1 = place(new QPushButton(QStringLiteral("快速更新"), Frame2), "Command1", 120, 280, 1230, 500);
-    Command2 = place(new QPushButton(QStringLiteral("更新页面一"), Frame2), "Command2", 1560, 280, 1230, 500);
-    Command3 = place(new QPushButton(QStringLiteral("更新页面二"), Frame2), "Command3", 3000, 280, 1230, 500);
-    CommandExit = place(new QPushButton(QStringLiteral("退出"), this), "CommandExit", 3480, 3000, 1100, 390);
+    auto *buttonFrame = place(new QGroupBox(QStringLiteral("点击任意按钮："), this), names::buttonFrame, 200,
+                              1860, 4380, 975);
+    quickUpdate_ = place(new QPushButton(QStringLiteral("快速更新"), buttonFrame), names::quickUpdate, 120,
+                         280, 1230, 500);
+    updatePage1_ = place(new QPushButton(QStringLiteral("更新页面一"), buttonFrame), names::updatePage1, 1560,
+                         280, 1230, 500);
+    updatePage2_ = place(new QPushButton(QStringLiteral("更新页面二"), buttonFrame), names::updatePage2, 3000,
+                         280, 1230, 500);
+    exit_ = place(new QPushButton(QStringLiteral("退出"), this), names::exit, 3480, 3000, 1100, 390);
 
-    Author = place(new QLabel(QStringLiteral("程序更新 for Lumora最新地址发布器"), this), "Author", 240, 3120,
-                   2790, 180);
-    Author->setEnabled(false);
-    Author->adjustSize();
+    auto *author = place(new QLabel(QStringLiteral("程序更新 for Lumora最新地址发布器"), this), names::author,
+                         240, 3120, 2790, 180);
+    author->setEnabled(false);
+    author->adjustSize();
 
     // Out of view below the client area, but shown and in the tab order.
-    const QString web = QStringLiteral("http://");
-    Text1 = place(new QLineEdit(web + settings.redirectHost1 + QStringLiteral("/update.php?v=2.10"), this),
-                  "Text1", 120, 3720, 4455, 375);
-    Text2 = place(new QLineEdit(web + settings.releaseHost + QStringLiteral("/releases"), this), "Text2", 120,
-                  4200, 4455, 375);
-    Text3 = place(
-        new QLineEdit(web + settings.downloadHost + QStringLiteral("/p/tesselvantor/downloads/list"), this),
-        "Text3", 120, 4680, 4455, 375);
+    quickUpdateAddress_ =
+        place(new QLineEdit(settings.updateScript(), this), names::quickUpdateAddress, 120, 3720, 4455, 375);
+    updatePage1Address_ =
+        place(new QLineEdit(settings.releasePage(), this), names::updatePage1Address, 120, 4200, 4455, 375);
+    updatePage2Address_ =
+        place(new QLineEdit(settings.downloadPage(), this), names::updatePage2Address, 120, 4680, 4455, 375);
 
-    info = place(new QLabel(creditsLine(settings), this), "info", 120, 5160, 4455, 255);
-    info->setEnabled(false);
+    auto *credits = place(new QLabel(creditsLine(settings), this), names::credits, 120, 5160, 4455, 255);
+    credits->setEnabled(false);
 
     // Enter presses the focused button, as the window system's own buttons do.
-    for (QPushButton *button : {Command1, Command2, Command3, CommandExit})
+    for (QPushButton *button : {quickUpdate_, updatePage1_, updatePage2_, exit_})
         button->setAutoDefault(true);
-
-    setUpKeyboard();
-    CommandExit->setFocus();
-
-    connect(Command1, &QPushButton::clicked, this, &UpdaterWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &UpdaterWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &UpdaterWindow::Command3_Click);
-    connect(CommandExit, &QPushButton::clicked, this, &UpdaterWindow::CommandExit_Click);
 }
 
 void UpdaterWindow::setUpKeyboard()
 {
     access::describe(this, QAccessible::Dialog);
     // No label names these boxes on screen; what they hold does.
-    Notice->setAccessibleName(QStringLiteral("说明"));
-    Text1->setAccessibleName(QStringLiteral("快速更新的地址"));
-    Text2->setAccessibleName(QStringLiteral("更新页面一的地址"));
-    Text3->setAccessibleName(QStringLiteral("更新页面二的地址"));
+    notice_->setAccessibleName(QStringLiteral("说明"));
+    quickUpdateAddress_->setAccessibleName(QStringLiteral("快速更新的地址"));
+    updatePage1Address_->setAccessibleName(QStringLiteral("更新页面一的地址"));
+    updatePage2Address_->setAccessibleName(QStringLiteral("更新页面二的地址"));
 
     // As the controls are seen, top down and left to right; then the address
     // boxes out of view, where what is typed is what their buttons open.
-    access::chainTabOrder({Notice, Command1, Command2, Command3, CommandExit, Text1, Text2, Text3});
+    access::chainTabOrder({notice_, quickUpdate_, updatePage1_, updatePage2_, exit_, quickUpdateAddress_,
+                           updatePage1Address_, updatePage2Address_});
 
     // The buttons show their focus themselves; the notice has no frame to.
     auto *mark = new access::FocusMark(this);
-    mark->mark(Notice, palette().color(QPalette::Highlight));
+    mark->mark(notice_, palette().color(QPalette::Highlight));
 }
 
-void UpdaterWindow::Command1_Click()
+void UpdaterWindow::connectControls()
 {
-    shell::open(desktop_, Text1->text());
+    const std::pair<QPushButton *, QLineEdit *> opens[] = {{quickUpdate_, quickUpdateAddress_},
+                                                           {updatePage1_, updatePage1Address_},
+                                                           {updatePage2_, updatePage2Address_}};
+    for (const auto &[button, address] : opens)
+        connect(button, &QPushButton::clicked, this, [this, box = address] { openAddressOf(box); });
+    connect(exit_, &QPushButton::clicked, this, &UpdaterWindow::exitProgram);
 }
 
-void UpdaterWindow::Command2_Click()
+void UpdaterWindow::openAddressOf(const QLineEdit *address)
 {
-    shell::open(desktop_, Text2->text());
+    shell::open(desktop_, address->text());
 }
 
-void UpdaterWindow::Command3_Click()
-{
-    shell::open(desktop_, Text3->text());
-}
-
-void UpdaterWindow::CommandExit_Click()
+void UpdaterWindow::exitProgram()
 {
     close();
     QCoreApplication::quit();

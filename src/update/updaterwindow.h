@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +22,8 @@ QString noticeText(const Settings &settings);
 QString creditsLine(const Settings &settings);
 
 // The updater's window: three buttons that each open the address held in an
-// out-of-view text box in the default web browser, and one that ends the program.
+// out-of-view text box in the default web browser, and one that ends the
+// program. What is typed into a box is what its button opens.
 class UpdaterWindow final : public QWidget
 {
     Q_OBJECT
@@ -35,25 +34,21 @@ private:
     void createControls(const Settings &settings);
     void setUpKeyboard();
 
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void CommandExit_Click();
+    void connectControls();
+
+    void openAddressOf(const QLineEdit *address);
+    void exitProgram();
 
     shell::Desktop &desktop_;
 
-    QGroupBox *Frame1;
-    QPlainTextEdit *Notice;
-    QGroupBox *Frame2;
-    QPushButton *Command1;
-    QPushButton *Command2;
-    QPushButton *Command3;
-    QPushButton *CommandExit;
-    QLabel *Author;
-    QLineEdit *Text1;
-    QLineEdit *Text2;
-    QLineEdit *Text3;
-    QLabel *info;
+    QPlainTextEdit *notice_;
+    QPushButton *quickUpdate_;
+    QPushButton *updatePage1_;
+    QPushButton *updatePage2_;
+    QPushButton *exit_;
+    QLineEdit *quickUpdateAddress_;
+    QLineEdit *updatePage1Address_;
+    QLineEdit *updatePage2Address_;
 };
 
 } // namespace update

@@ -28,9 +28,9 @@ QRect twipsRect(int left, int top, int width, int height);
 
 // Names a control and puts it where the layout, given in twips, says.
 template <typename Widget>
-Widget *place(Widget *widget, const char *name, int left, int top, int width, int height)
+Widget *place(Widget *widget, QLatin1String name, int left, int top, int width, int height)
 {
-    widget->setObjectName(QLatin1String(name));
+    widget->setObjectName(name);
     widget->setGeometry(twipsRect(left, top, width, height));
     return widget;
 }

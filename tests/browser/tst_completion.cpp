@@ -1,5 +1,5 @@
 #include "browser/webbrowser.h"
-#include "common/startpage.h"
+#include "editions/startpage.h"
 
 #include "tests/browser/browserfixture.h"
 #include "tests/support/pagescript.h"
@@ -29,7 +29,7 @@ void TestCompletion::writtenDocumentIsShownAsWritten()
         "<HTML>",        "<HEAD><TITLE>首页</TITLE></HEAD>", "  <BODY>", "　<p id='x'>正文</p>", "}", "}",
         "</BODY></HTML>"};
     QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
-    common::writeStartPage(*browser, lines);
+    editions::writeStartPage(*browser, lines);
     QVERIFY(browser->Silent());
     QCOMPARE(browser->Document()->writtenText(), lines.join('\n') + '\n');
     QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, timeouts::load);

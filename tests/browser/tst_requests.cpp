@@ -1,6 +1,6 @@
 #include "browser/webbrowser.h"
-#include "common/repainthold.h"
-#include "common/startpage.h"
+#include "editions/repainthold.h"
+#include "editions/startpage.h"
 
 #include "tests/browser/browserfixture.h"
 #include "tests/support/paintlog.h"
@@ -85,7 +85,7 @@ void TestRequests::requestSentOncePerNavigation()
     connect(browser, &WebBrowser::DownloadComplete, this, [&] { seen << "download"; });
     connect(browser, &WebBrowser::DocumentComplete, this, [&] { seen << "document"; });
     if (how == "write")
-        common::writeStartPage(*browser, {"<html><body>written</body></html>"});
+        editions::writeStartPage(*browser, {"<html><body>written</body></html>"});
     else if (how == "scheme")
         browser->Navigate(QStringLiteral("mirrorboard-test://run"));
     else
@@ -112,7 +112,7 @@ void TestRequests::heldRepaintLetsGoWithoutARequest()
     PaintLog painted;
     painted.watch(caption, [caption] { return caption->text(); });
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("before"), timeouts::reaction);
-    common::RepaintHold hold(*browser, *browser);
+    editions::RepaintHold hold(*browser, *browser);
     QSignalSpy sent(browser, &WebBrowser::RequestSent);
 
     hold.holdUntilSent();

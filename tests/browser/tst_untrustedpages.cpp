@@ -1,5 +1,5 @@
 #include "browser/webbrowser.h"
-#include "common/contextmenuguard.h"
+#include "editions/contextmenuguard.h"
 
 #include "tests/browser/browserfixture.h"
 #include "tests/support/pagescript.h"
@@ -117,7 +117,7 @@ void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
 {
     server->route("/a", Reply::page(plainPage));
     server->route("/b", Reply::page(plainPage));
-    common::ContextMenuGuard guard;
+    editions::ContextMenuGuard guard;
 
     QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
     guard = browser->Document();

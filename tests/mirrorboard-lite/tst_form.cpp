@@ -2,6 +2,7 @@
 
 #include "browser/enginestart.h"
 #include "browser/webbrowser.h"
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 #include "widgets/msgbox.h"
 
@@ -34,6 +35,8 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+
+namespace names = objectnames::lite;
 
 namespace {
 
@@ -152,8 +155,8 @@ private:
     void makeForm(const Settings &settings);
     QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
     QList<QPushButton *> buttons() const;
-    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
-    QString status() const { return form->findChild<QLabel *>("Label1")->text(); }
+    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>(names::page); }
+    QString status() const { return form->findChild<QLabel *>(names::statusLine)->text(); }
     void press(const QString &name);
     void pressWithHeldImage();
     bool keptAbove() const;
@@ -204,8 +207,8 @@ void TestLiteForm::cleanup()
 
 QList<QPushButton *> TestLiteForm::buttons() const
 {
-    return {button("CommandGet"), button("CommandGet2"), button("CommandGet3"), button("CommandGet4"),
-            button("CommandGet5")};
+    return {button(names::fetch1), button(names::fetch2), button(names::fetch3), button(names::hiddenFetch4),
+            button(names::hiddenFetch5)};
 }
 
 void TestLiteForm::press(const QString &name)
@@ -297,8 +300,7 @@ void TestLiteForm::fetchSendsOneRequest_data()
                    {"Enter", Qt::Key_Return, Qt::NoModifier},
                    {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
     for (int channel = 1; channel <= 3; ++channel) {
-        const QString name =
-            channel == 1 ? QStringLiteral("CommandGet") : QStringLiteral("CommandGet%1").arg(channel);
+        const QString name = QStringList{names::fetch1, names::fetch2, names::fetch3}[channel - 1];
         for (const auto &p : presses)
             QTest::addRow("%s %s", qPrintable(name), p.how) << name << channel << p.key << p.modifiers;
     }
@@ -322,7 +324,7 @@ void TestLiteForm::fetchSendsOneRequest()
     }
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
     QCOMPARE(browser()->page()->title(), "latest");
 
@@ -362,14 +364,14 @@ void TestLiteForm::failedFetchIsReported()
         servers[1]->route("/redir.php", reply);
     }
 
-    press("CommandGet2");
-    QTRY_COMPARE_WITH_TIMEOUT(status(), failed, 20000);
+    press(names::fetch2);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), failed, timeouts::faultyLoad);
     QCOMPARE(trail, (QStringList{loading, loadingContent, failed}));
 
     // A later fetch that works is reported as complete again.
     trail.clear();
-    press("CommandGet3");
-    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+    press(names::fetch3);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
 }
 
@@ -378,24 +380,24 @@ void TestLiteForm::pressWithHeldImage()
     servers[0]->route("/redir.php", Reply::page(pageWithHeldImage));
     servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
     browser()->setPartsTimeout(6s);
-    press("CommandGet");
-    QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, 10000);
+    press(names::fetch1);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, timeouts::load);
     QCOMPARE(browser()->Busy(), true);
 }
 
 void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
 {
-    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     pressWithHeldImage();
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), loadingContent, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), loadingContent, timeouts::reaction);
     QCOMPARE(browser()->Busy(), true);
 
-    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), complete, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::faultyLoad);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), complete, timeouts::reaction);
     const QStringList looks = painted.looksOf(statusLine);
     QCOMPARE(looks.mid(looks.indexOf(loadingContent)), (QStringList{loadingContent, complete}));
     QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
@@ -423,7 +425,7 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
         if (QTest::currentTestFailed())
             return;
     }
-    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
@@ -434,11 +436,11 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
 
     painted.mark("press");
     if (byKey)
-        QTest::keyClick(button("CommandGet"), Qt::Key_Return);
+        QTest::keyClick(button(names::fetch1), Qt::Key_Return);
     else
-        QTest::mouseClick(button("CommandGet"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(status(), finalText, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), finalText, 5000);
+        QTest::mouseClick(button(names::fetch1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), finalText, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), finalText, timeouts::reaction);
 
     const QString log = painted.entries.join(" | ");
     const qsizetype sent = painted.entries.indexOf("request sent");
@@ -465,7 +467,7 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
 {
     QFETCH(QString, how);
     QFETCH(bool, sends);
-    QPushButton *pressed = button("CommandGet");
+    QPushButton *pressed = button(names::fetch1);
     PaintLog painted;
     painted.watch(pressed, [pressed] { return QString::fromLatin1(pressed->isDown() ? "down" : "up"); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
@@ -478,13 +480,13 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
     else
         QTest::mousePress(pressed, Qt::LeftButton, {}, centre);
     // Held a moment, as a hand does: the pressed look is painted as usual.
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("down"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("down"), timeouts::reaction);
     painted.mark("release");
     if (how == "space")
         QTest::keyRelease(pressed, Qt::Key_Space);
     else
         QTest::mouseRelease(pressed, Qt::LeftButton, {}, how == "off" ? QPoint(-20, -20) : centre);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("up"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(pressed), QStringLiteral("up"), timeouts::reaction);
     if (sends)
         QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     else
@@ -522,8 +524,8 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest_data()
 {
     QTest::addColumn<QString>("second");
     QTest::addColumn<int>("channel");
-    QTest::newRow("same button") << "CommandGet" << 1;
-    QTest::newRow("another button") << "CommandGet3" << 3;
+    QTest::newRow("same button") << QString(names::fetch1) << 1;
+    QTest::newRow("another button") << QString(names::fetch3) << 3;
 }
 
 void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
@@ -532,8 +534,8 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
     QFETCH(int, channel);
     servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
 
-    press("CommandGet");
-    QTRY_COMPARE_WITH_TIMEOUT(servers[0]->requests().size(), 1, 15000);
+    press(names::fetch1);
+    QTRY_COMPARE_WITH_TIMEOUT(servers[0]->requests().size(), 1, timeouts::request);
     QVERIFY(browser()->Busy());
     QCOMPARE(status(), loading);
     for (QPushButton *each : buttons())
@@ -542,8 +544,9 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
     servers[0]->route("/redir.php", Reply::page(addressPage));
     press(second);
     QCOMPARE(status(), loading);
-    QTRY_COMPARE_WITH_TIMEOUT(servers[channel - 1]->requests().size(), channel == 1 ? 2 : 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(servers[channel - 1]->requests().size(), channel == 1 ? 2 : 1,
+                              timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     QCOMPARE(browser()->page()->title(), "latest");
 
     QList<RecordedRequest> sent;
@@ -559,18 +562,18 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
 void TestLiteForm::focusAtActivation()
 {
     // Where Tab goes from there: programs/keyboard.
-    QCOMPARE(QApplication::focusWidget(), button("CommandGet"));
+    QCOMPARE(QApplication::focusWidget(), button(names::fetch1));
 }
 
 void TestLiteForm::focusStaysWhenWindowIsActiveAgain_data()
 {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<bool>("viaAboutBox");
-    QTest::newRow("check box, another program") << "Check1" << false;
-    QTest::newRow("CommandGet3, another program") << "CommandGet3" << false;
+    QTest::newRow("check box, another program") << QString(names::keepOnTop) << false;
+    QTest::newRow("CommandGet3, another program") << QString(names::fetch3) << false;
     QTest::newRow("page, another program") << "page" << false;
-    QTest::newRow("check box, about box") << "Check1" << true;
-    QTest::newRow("CommandGet2, about box") << "CommandGet2" << true;
+    QTest::newRow("check box, about box") << QString(names::keepOnTop) << true;
+    QTest::newRow("CommandGet2, about box") << QString(names::fetch2) << true;
 }
 
 void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
@@ -592,7 +595,7 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
             shown = QTest::qWaitForWindowActive(box);
             box->button(QMessageBox::Ok)->click();
         });
-        QTest::mouseClick(form->findChild<QLabel *>("Label1"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QLabel *>(names::statusLine), Qt::LeftButton);
         QVERIFY(shown);
     } else {
         // Another program's window, activated and left through the window manager.
@@ -607,20 +610,21 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
         });
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(window = runTool("xdotool", {"search", "--onlyvisible", "--name", title})).isEmpty(), 10000);
+            !(window = runTool("xdotool", {"search", "--onlyvisible", "--name", title})).isEmpty(),
+            timeouts::program);
         runTool("xdotool", {"windowactivate", "--sync", window});
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), nullptr, timeouts::reaction);
         runTool("xdotool", {"windowactivate", "--sync", QString::number(form->winId())});
     }
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form.get(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form.get(), timeouts::reaction);
     QCOMPARE(QApplication::focusWidget(), target);
 }
 
 void TestLiteForm::hiddenButtonsDoNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("CommandGet4") << "CommandGet4";
-    QTest::newRow("CommandGet5") << "CommandGet5";
+    QTest::newRow("CommandGet4") << QString(names::hiddenFetch4);
+    QTest::newRow("CommandGet5") << QString(names::hiddenFetch5);
 }
 
 void TestLiteForm::hiddenButtonsDoNothing()
@@ -663,9 +667,9 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
             qWarning("the status line did not reach the complete text behind the box");
         statusBehindBox = status();
     });
-    QLabel *statusLine = form->findChild<QLabel *>("Label1");
+    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
 
-    press("CommandGet");
+    press(names::fetch1);
     QTest::mouseClick(statusLine, mouseButton);
     if (!opens) {
         QCOMPARE(seen.size(), 0);
@@ -690,7 +694,7 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
 
 void TestLiteForm::keepOnTopSwitch()
 {
-    auto *check = form->findChild<QCheckBox *>("Check1");
+    auto *check = form->findChild<QCheckBox *>(names::keepOnTop);
     const QRect geometry = form->geometry();
     QVERIFY(!check->isChecked());
     QVERIFY(!form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
@@ -700,7 +704,7 @@ void TestLiteForm::keepOnTopSwitch()
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(check->isChecked(), pinned);
         QCOMPARE(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), pinned);
-        QTRY_COMPARE_WITH_TIMEOUT(keptAbove(), pinned, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(keptAbove(), pinned, timeouts::reaction);
         QVERIFY(form->isVisible());
         QCOMPARE(form->geometry(), geometry);
         QCOMPARE(status(), complete);
@@ -731,8 +735,9 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::LeftButton, {},
                       QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        desktop->opened, QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->opened,
+                              QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))},
+                              timeouts::script);
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     QVERIFY(!browser()->Busy());
     QCOMPARE(status(), complete);

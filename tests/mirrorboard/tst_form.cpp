@@ -1,7 +1,8 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "browser/webbrowser.h"
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
@@ -14,6 +15,7 @@
 #include "tests/support/timeouts.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,7 +25,8 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using mirrorboard::VbLabel;
+using mirrorboard::LabelButton;
+namespace names = objectnames::full;
 
 namespace {
 
@@ -105,18 +108,19 @@ private slots:
     void loadingCaptionsArePaintedOnceTheRequestHasLeft_data();
     void loadingCaptionsArePaintedOnceTheRequestHasLeft();
     void secondPressBeforeTheRequestHasLeftSendsNothing();
+    void pressDuringCompletionWaitsForItsPage();
     void hiddenButtonsSendNothing_data();
     void hiddenButtonsSendNothing();
     void fetchedPageRefusesContextMenu();
 
 private:
-    VbLabel *label(const char *name) const { return form->findChild<VbLabel *>(QLatin1String(name)); }
-    QList<VbLabel *> fetchLabels() const;
-    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>("WebBrowser1"); }
-    QString title() const { return label("Label13")->text(); }
+    LabelButton *label(QLatin1String name) const { return form->findChild<LabelButton *>(name); }
+    QList<LabelButton *> fetchLabels() const;
+    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>(names::page); }
+    QString title() const { return label(names::statusTitle)->text(); }
     void verifyResting() const;
     void remakeWithChannel2Refused();
-    void watchPainting(PaintLog &painted, VbLabel *clicked) const;
+    void watchPainting(PaintLog &painted, LabelButton *clicked) const;
 
     std::unique_ptr<LoopbackServer> servers[3];
     std::unique_ptr<RecordingDesktop> desktop;
@@ -143,9 +147,10 @@ void TestFullForm::cleanup()
         server.reset();
 }
 
-QList<VbLabel *> TestFullForm::fetchLabels() const
+QList<LabelButton *> TestFullForm::fetchLabels() const
 {
-    return {label("command1"), label("command2"), label("command3"), label("command4"), label("command5")};
+    return {label(names::fetch1), label(names::fetch2), label(names::fetch3), label(names::hiddenFetch4),
+            label(names::hiddenFetch5)};
 }
 
 void TestFullForm::remakeWithChannel2Refused()
@@ -158,7 +163,7 @@ void TestFullForm::remakeWithChannel2Refused()
 
 void TestFullForm::verifyResting() const
 {
-    const QList<VbLabel *> labels = fetchLabels();
+    const QList<LabelButton *> labels = fetchLabels();
     for (qsizetype i = 0; i < labels.size(); ++i) {
         QCOMPARE(labels[i]->text(), restingCaptions[i]);
         QVERIFY(labels[i]->isEnabled());
@@ -196,18 +201,18 @@ void TestFullForm::fetchSendsOneRequest()
     cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
     LoopbackServer &server = *servers[channel - 1];
     server.route("/redir.php", cacheable);
-    VbLabel *clicked = fetchLabels()[channel - 1];
+    LabelButton *clicked = fetchLabels()[channel - 1];
 
     for (int round = 1; round <= 2; ++round) {
         QTest::mouseClick(clicked, button);
         QVERIFY(!clicked->isEnabled());
         QCOMPARE(clicked->text(), loadingCaption);
         QCOMPARE(title(), loadingTitle);
-        for (VbLabel *other : fetchLabels()) {
+        for (LabelButton *other : fetchLabels()) {
             if (other != clicked)
                 QVERIFY(other->isEnabled());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
         verifyResting();
         QCOMPARE(server.requests().size(), round);
     }
@@ -253,15 +258,15 @@ void TestFullForm::failedFetchIsReported()
         browser()->setNavigationTimeout(1500ms);
     }
 
-    QTest::mouseClick(label("command2"), Qt::LeftButton);
+    QTest::mouseClick(label(names::fetch2), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, timeouts::faultyLoad);
     verifyResting();
 
     // Another channel still works, and its success is reported as such.
     browser()->setNavigationTimeout(browser::WebBrowser::defaultNavigationTimeout);
-    QTest::mouseClick(label("command3"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+    QTest::mouseClick(label(names::fetch3), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
     QCOMPARE(servers[2]->requests().size(), 1);
 }
 
@@ -276,19 +281,19 @@ void TestFullForm::pageWithMissingPartIsComplete()
     connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
             [&] { titlesAtCompletion.append(title()); });
 
-    QTest::mouseClick(label("command1"), Qt::LeftButton);
+    QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), timeouts::load);
     QCOMPARE(browser()->Busy(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, timeouts::faultyLoad);
     verifyResting();
     QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
 }
 
-void TestFullForm::watchPainting(PaintLog &painted, VbLabel *clicked) const
+void TestFullForm::watchPainting(PaintLog &painted, LabelButton *clicked) const
 {
     painted.watch(clicked, [clicked] { return clicked->text(); });
-    painted.watch(label("Label13"), [this] { return title(); });
+    painted.watch(label(names::statusTitle), [this] { return title(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
             [&painted] { painted.mark("request sent"); });
 }
@@ -310,14 +315,14 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
         if (QTest::currentTestFailed())
             return;
     }
-    VbLabel *clicked = label("command2");
+    LabelButton *clicked = label(names::fetch2);
     PaintLog painted;
     watchPainting(painted, clicked);
 
     painted.mark("click");
     QTest::mouseClick(clicked, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label("Label13")), finalTitle, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), finalTitle, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(label(names::statusTitle)), finalTitle, timeouts::reaction);
 
     const QString log = painted.entries.join(" | ");
     const qsizetype sent = painted.entries.indexOf("request sent");
@@ -326,18 +331,18 @@ void TestFullForm::loadingCaptionsArePaintedOnceTheRequestHasLeft()
     QCOMPARE(painted.looksOf(clicked, "click"), (QStringList{loadingCaption, restingCaptions[1]}));
     // A refused connection may end before the title's loading look is drawn;
     // it is never drawn before the request has left.
-    QStringList titles = painted.looksOf(label("Label13"), "click");
+    QStringList titles = painted.looksOf(label(names::statusTitle), "click");
     if (refused && titles.value(0) != loadingTitle)
         titles.prepend(loadingTitle);
     else
-        QVERIFY2(painted.firstPainted(label("Label13"), loadingTitle) > sent, qPrintable(log));
+        QVERIFY2(painted.firstPainted(label(names::statusTitle), loadingTitle) > sent, qPrintable(log));
     QCOMPARE(titles, (QStringList{loadingTitle, slowTitle, finalTitle}));
     verifyResting();
 }
 
 void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
 {
-    VbLabel *clicked = label("command1");
+    LabelButton *clicked = label(names::fetch1);
     PaintLog painted;
     watchPainting(painted, clicked);
     // Where the window sends a press: the disabled label lets it through to
@@ -360,17 +365,55 @@ void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
     verifyResting();
 }
 
+void TestFullForm::pressDuringCompletionWaitsForItsPage()
+{
+    // Neither channel answers: each fetch ends at the navigation's limit, its
+    // arrival and completion raised in one go. A press posted as the first
+    // one's arrival is raised waits in the queue while its completion is
+    // handled.
+    servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    servers[1]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    browser()->setNavigationTimeout(1500ms);
+    LabelButton *first = label(names::fetch1);
+    LabelButton *second = label(names::fetch2);
+    const QPoint at = second->rect().center();
+    connect(
+        browser(), &browser::WebBrowser::DownloadComplete, second,
+        [second, at] {
+            const QPointF global = second->mapToGlobal(QPointF(at));
+            QCoreApplication::postEvent(second, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global,
+                                                                Qt::LeftButton, Qt::LeftButton, {}));
+            QCoreApplication::postEvent(second, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                                global, Qt::LeftButton, Qt::NoButton, {}));
+        },
+        Qt::SingleShotConnection);
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(servers[1]->requests().size(), 1, timeouts::faultyLoad);
+    // The second fetch is under way, and the window says so until it ends.
+    QCOMPARE(title(), loadingTitle);
+    QCOMPARE(second->text(), loadingCaption);
+    QVERIFY(!second->isEnabled());
+    QCOMPARE(first->text(), restingCaptions[0]);
+    QVERIFY(first->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(title(), failed, timeouts::faultyLoad);
+    verifyResting();
+    QCOMPARE(servers[0]->requests().size(), 1);
+    QCOMPARE(servers[1]->requests().size(), 1);
+}
+
 void TestFullForm::hiddenButtonsSendNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("command4") << "command4";
-    QTest::newRow("command5") << "command5";
+    QTest::newRow("command4") << QString(names::hiddenFetch4);
+    QTest::newRow("command5") << QString(names::hiddenFetch5);
 }
 
 void TestFullForm::hiddenButtonsSendNothing()
 {
     QFETCH(QString, name);
-    VbLabel *hidden = form->findChild<VbLabel *>(name);
+    LabelButton *hidden = form->findChild<LabelButton *>(name);
     QVERIFY(!form->rect().intersects(hidden->geometry()));
     QTest::mouseClick(hidden, Qt::LeftButton);
     nothingMoreHappens();
@@ -382,8 +425,8 @@ void TestFullForm::hiddenButtonsSendNothing()
 
 void TestFullForm::fetchedPageRefusesContextMenu()
 {
-    QTest::mouseClick(label("command1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, 20000);
+    QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
     QCOMPARE(browser()->page()->title(), "latest");
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(60, 60));

@@ -1,5 +1,8 @@
+#include "config/objectnames.h"
+
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QTest>
@@ -25,13 +28,12 @@ void TestFullProgram::closeWhileLoadingEndsAtOnce()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(runTool("xdotool", {"getwindowname", program.window()}), QStringLiteral("Vantor"));
-    QTest::qWait(2000);
 
-    program.click("command1");
-    QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), 1, 15000);
+    program.click(objectnames::full::fetch1);
+    QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), 1, timeouts::request);
     QCOMPARE(host1.requests().first().path(), "/redir.php");
 
-    program.click("Label12");
+    program.click(objectnames::full::close);
     program.verifyEndsWithStatusZero();
 }
 

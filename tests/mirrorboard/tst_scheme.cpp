@@ -1,6 +1,7 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 #include "widgets/msgbox.h"
 
@@ -18,17 +19,41 @@
 
 #include <memory>
 
-using mirrorboard::VbLabel;
-using mirrorboard::VbShape;
+using mirrorboard::ButtonFace;
+using mirrorboard::LabelButton;
+namespace names = objectnames::full;
 
 namespace {
 
 const QColor hover(128, 128, 255);
 const QColor pressed(64, 64, 64);
 
-const QStringList schemeLabels{"command1", "command2", "command3", "command4", "command5",
-                               "Label1",   "Label2",   "Label11",  "Label12"};
-const QStringList schemeShapes{"Label5", "label6", "label7", "label8", "label9"};
+// The five fetch controls first.
+const QStringList schemeLabels{names::fetch1,       names::fetch2,       names::fetch3,
+                               names::hiddenFetch4, names::hiddenFetch5, names::aboutLink,
+                               names::updateLink,   names::minimise,     names::close};
+const QStringList schemeShapes{names::fetchFace1, names::fetchFace2, names::fetchFace3,
+                               names::hiddenFetchFace4, names::hiddenFetchFace5};
+
+// The steps of a row, on a place of placeIn(): "move W", "press W" and
+// "release W", the last two with a "right" or "middle" to name another
+// button than the left, and "disable C" with C a control.
+QString move(const QString &where)
+{
+    return QStringLiteral("move ") + where;
+}
+QString press(const QString &where, const QString &button = QString())
+{
+    return (QStringLiteral("press ") + where + QLatin1Char(' ') + button).trimmed();
+}
+QString release(const QString &where, const QString &button = QString())
+{
+    return (QStringLiteral("release ") + where + QLatin1Char(' ') + button).trimmed();
+}
+QString disable(const QString &control)
+{
+    return QStringLiteral("disable ") + control;
+}
 
 } // namespace
 
@@ -74,9 +99,7 @@ void TestFullScheme::cleanup()
     server.reset();
 }
 
-// Steps: "move W", "press W", "release W", the last two with a "right" or
-// "middle" to name another button than the left, and "disable C", with W a
-// place of placeIn() and C a control; any other step fails the test.
+// Any step but those of move(), press(), release() and disable() fails the test.
 void TestFullScheme::run(const QString &step)
 {
     const QStringList words = step.split(' ');
@@ -102,14 +125,13 @@ void TestFullScheme::run(const QString &step)
     } else {
         QFAIL(qPrintable("unknown step: " + step));
     }
-    QTest::qWait(20);
 }
 
 QColor TestFullScheme::restingText(const QString &name) const
 {
-    if (name.startsWith("command"))
+    if (schemeLabels.indexOf(name) < 5)
         return Qt::black;
-    if (name == "Label1" || name == "Label2")
+    if (name == names::aboutLink || name == names::updateLink)
         return QColor(64, 64, 64);
     return QApplication::palette().color(QPalette::Light);
 }
@@ -121,36 +143,37 @@ void TestFullScheme::colourScheme_data()
     QTest::addColumn<QStringList>("dark");
 
     QTest::newRow("hover lights a label")
-        << QStringList{"move surface", "move command2"} << QStringList{"command2"} << QStringList{};
+        << QStringList{move(surface), move(names::fetch2)} << QStringList{names::fetch2} << QStringList{};
     QTest::newRow("hover on every link")
-        << QStringList{"move Label1", "move Label2", "move Label11", "move Label12"}
-        << QStringList{"Label1", "Label2", "Label11", "Label12"} << QStringList{};
+        << QStringList{move(names::aboutLink), move(names::updateLink), move(names::minimise),
+                       move(names::close)}
+        << QStringList{names::aboutLink, names::updateLink, names::minimise, names::close} << QStringList{};
     QTest::newRow("surface resets all")
-        << QStringList{"move command1", "move Label1", "move command3", "move surface"} << QStringList{}
-        << QStringList{};
+        << QStringList{move(names::fetch1), move(names::aboutLink), move(names::fetch3), move(surface)}
+        << QStringList{} << QStringList{};
     QTest::newRow("press without move keeps the dark fill")
-        << QStringList{"move command1", "press command1", "release command1"} << QStringList{"command1"}
-        << QStringList{"Label5"};
+        << QStringList{move(names::fetch1), press(names::fetch1), release(names::fetch1)}
+        << QStringList{names::fetch1} << QStringList{names::fetchFace1};
     QTest::newRow("the shape's margin resets")
-        << QStringList{"move command1", "press command1", "release command1", "move margin"} << QStringList{}
-        << QStringList{};
+        << QStringList{move(names::fetch1), press(names::fetch1), release(names::fetch1), move(margin)}
+        << QStringList{} << QStringList{};
     QTest::newRow("right and middle presses darken")
-        << QStringList{"move command2", "press command2 right",  "release surface right",
-                       "move command3", "press command3 middle", "release command3 middle"}
-        << QStringList{"command2", "command3"} << QStringList{"label6", "label7"};
+        << QStringList{move(names::fetch2), press(names::fetch2, "right"),  release(surface, "right"),
+                       move(names::fetch3), press(names::fetch3, "middle"), release(names::fetch3, "middle")}
+        << QStringList{names::fetch2, names::fetch3} << QStringList{names::fetchFace2, names::fetchFace3};
     QTest::newRow("the pressed label keeps the pointer until release")
-        << QStringList{"move command1", "press command1", "move surface", "move WebBrowser1"}
-        << QStringList{"command1"} << QStringList{"Label5"};
+        << QStringList{move(names::fetch1), press(names::fetch1), move(surface), move(names::page)}
+        << QStringList{names::fetch1} << QStringList{names::fetchFace1};
     QTest::newRow("title and check box change nothing")
-        << QStringList{"move command1", "move Label13", "move Check1"} << QStringList{"command1"}
-        << QStringList{};
-    QTest::newRow("the browser changes nothing")
-        << QStringList{"move Label2", "move WebBrowser1"} << QStringList{"Label2"} << QStringList{};
+        << QStringList{move(names::fetch1), move(names::statusTitle), move(names::keepOnTop)}
+        << QStringList{names::fetch1} << QStringList{};
+    QTest::newRow("the browser changes nothing") << QStringList{move(names::updateLink), move(names::page)}
+                                                 << QStringList{names::updateLink} << QStringList{};
     QTest::newRow("a disabled label counts as surface")
-        << QStringList{"disable command1", "move command2", "move command1"} << QStringList{}
+        << QStringList{disable(names::fetch1), move(names::fetch2), move(names::fetch1)} << QStringList{}
         << QStringList{};
     QTest::newRow("a press on a disabled label darkens nothing")
-        << QStringList{"disable command3", "press command3", "release command3"} << QStringList{}
+        << QStringList{disable(names::fetch3), press(names::fetch3), release(names::fetch3)} << QStringList{}
         << QStringList{};
 }
 
@@ -167,12 +190,12 @@ void TestFullScheme::colourScheme()
 
     for (const QString &name : schemeLabels) {
         const QColor expected = lit.contains(name) ? hover : restingText(name);
-        QVERIFY2(form->findChild<VbLabel *>(name)->foreColor() == expected, qPrintable(name));
+        QVERIFY2(form->findChild<LabelButton *>(name)->textColor() == expected, qPrintable(name));
     }
     const QColor btnFace = QApplication::palette().color(QPalette::Button);
     for (const QString &name : schemeShapes)
-        QCOMPARE(form->findChild<VbShape *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
-    QCOMPARE(form->findChild<VbLabel *>("Label13")->foreColor(), QColor(0, 255, 0));
+        QCOMPARE(form->findChild<ButtonFace *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
+    QCOMPARE(form->findChild<LabelButton *>(names::statusTitle)->textColor(), QColor(0, 255, 0));
 }
 
 void TestFullScheme::messageBoxes_data()
@@ -187,10 +210,12 @@ void TestFullScheme::messageBoxes_data()
     const QString prompt = QStringLiteral("下载地址：\nhttp://127.0.0.1:7/p/tesselvantor/downloads/list\n\n\n"
                                           "请尽量下载最新版本！");
     const QList<QUrl> download{QUrl("http://127.0.0.1:7/p/tesselvantor/downloads/list")};
-    QTest::newRow("about") << "Label1" << Qt::LeftButton << about << QList<QUrl>{};
-    QTest::newRow("about by right click") << "Label1" << Qt::RightButton << about << QList<QUrl>{};
-    QTest::newRow("update") << "Label2" << Qt::LeftButton << prompt << download;
-    QTest::newRow("update by right click") << "Label2" << Qt::RightButton << prompt << download;
+    QTest::newRow("about") << QString(names::aboutLink) << Qt::LeftButton << about << QList<QUrl>{};
+    QTest::newRow("about by right click")
+        << QString(names::aboutLink) << Qt::RightButton << about << QList<QUrl>{};
+    QTest::newRow("update") << QString(names::updateLink) << Qt::LeftButton << prompt << download;
+    QTest::newRow("update by right click")
+        << QString(names::updateLink) << Qt::RightButton << prompt << download;
 }
 
 void TestFullScheme::messageBoxes()
@@ -206,7 +231,7 @@ void TestFullScheme::messageBoxes()
         seen.append(box);
         openedWhileShown = desktop->opened;
     });
-    QTest::mouseClick(form->findChild<VbLabel *>(link), button);
+    QTest::mouseClick(form->findChild<LabelButton *>(link), button);
 
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].owner, form.get());

@@ -1,6 +1,7 @@
 #include "mirrorboard/fullwindow.h"
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 
 #include "tests/mirrorboard/places.h"
@@ -21,7 +22,8 @@
 
 #include <memory>
 
-using mirrorboard::VbLabel;
+using mirrorboard::LabelButton;
+namespace names = objectnames::full;
 
 namespace {
 
@@ -147,11 +149,11 @@ void TestFullWindow::firstFrameHoldsStartPage()
     // What the screen shows inside the browser's margin, from the moment the
     // window is mapped: never the empty browser's light, and soon the start
     // page's dark.
-    auto *browser = form->findChild<QWidget *>("WebBrowser1");
+    auto *browser = form->findChild<QWidget *>(names::page);
     QList<QColor> seen;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000 && (seen.isEmpty() || seen.last() != QColor(0x11, 0x11, 0x12))) {
+    while (clock.elapsed() < timeouts::load && (seen.isEmpty() || seen.last() != QColor(0x11, 0x11, 0x12))) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QWindow *window = form->windowHandle();
         if (!window || !window->isExposed())
@@ -220,17 +222,17 @@ void TestFullWindow::drag_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("disable");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("left on the surface") << "surface" << 1 << false << true;
-    QTest::newRow("left on the title") << "Label13" << 1 << false << true;
-    QTest::newRow("left on a shape's margin") << "margin" << 1 << false << true;
-    QTest::newRow("left on a disabled label-button") << "command2" << 1 << true << true;
-    QTest::newRow("right on the surface") << "surface" << 3 << false << false;
-    QTest::newRow("middle on the title") << "Label13" << 2 << false << false;
-    QTest::newRow("left on a label-button") << "command1" << 1 << false << false;
-    QTest::newRow("left on the about link") << "Label1" << 1 << false << false;
-    QTest::newRow("left on the close label") << "Label12" << 1 << false << false;
-    QTest::newRow("left on the check box") << "Check1" << 1 << false << false;
-    QTest::newRow("left in the browser") << "WebBrowser1" << 1 << false << false;
+    QTest::newRow("left on the surface") << surface << 1 << false << true;
+    QTest::newRow("left on the title") << QString(names::statusTitle) << 1 << false << true;
+    QTest::newRow("left on a shape's margin") << margin << 1 << false << true;
+    QTest::newRow("left on a disabled label-button") << QString(names::fetch2) << 1 << true << true;
+    QTest::newRow("right on the surface") << surface << 3 << false << false;
+    QTest::newRow("middle on the title") << QString(names::statusTitle) << 2 << false << false;
+    QTest::newRow("left on a label-button") << QString(names::fetch1) << 1 << false << false;
+    QTest::newRow("left on the about link") << QString(names::aboutLink) << 1 << false << false;
+    QTest::newRow("left on the close label") << QString(names::close) << 1 << false << false;
+    QTest::newRow("left on the check box") << QString(names::keepOnTop) << 1 << false << false;
+    QTest::newRow("left in the browser") << QString(names::page) << 1 << false << false;
 }
 
 void TestFullWindow::drag()
@@ -273,10 +275,10 @@ void TestFullWindow::tapLeavesWindowInPlace_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("disable");
-    QTest::newRow("tap on the surface") << "surface" << false;
-    QTest::newRow("tap on the title") << "Label13" << false;
-    QTest::newRow("tap on a shape's margin") << "margin" << false;
-    QTest::newRow("tap on a disabled label-button") << "command2" << true;
+    QTest::newRow("tap on the surface") << surface << false;
+    QTest::newRow("tap on the title") << QString(names::statusTitle) << false;
+    QTest::newRow("tap on a shape's margin") << margin << false;
+    QTest::newRow("tap on a disabled label-button") << QString(names::fetch2) << true;
 }
 
 void TestFullWindow::tapLeavesWindowInPlace()
@@ -295,7 +297,7 @@ void TestFullWindow::tapLeavesWindowInPlace()
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "click", "1"});
     for (int step = 1; step <= 4; ++step)
         xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
-    QTest::qWait(300);
+    nothingMoreHappens();
     QCOMPARE(form->pos(), before);
 
     // Nothing was left half started: a drag after it moves the window as usual.
@@ -312,7 +314,7 @@ void TestFullWindow::minimiseAndRestoreKeepShape()
         return;
     const QPoint before = form->pos();
     const QRegion mask = form->mask();
-    QTest::mouseClick(form->findChild<VbLabel *>("Label11"), Qt::RightButton);
+    QTest::mouseClick(form->findChild<LabelButton *>(names::minimise), Qt::RightButton);
     QTRY_VERIFY(form->isMinimized());
     QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Iconic"));
 
@@ -333,7 +335,7 @@ void TestFullWindow::keepOnTopTogglesAboveState()
         return;
     const QRect geometry = form->geometry();
     const WId window = form->winId();
-    auto *check = form->findChild<QCheckBox *>("Check1");
+    auto *check = form->findChild<QCheckBox *>(names::keepOnTop);
     VisibilityCounter counter;
     form->installEventFilter(&counter);
     QVERIFY(!windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));

@@ -1,6 +1,7 @@
 #include "tests/programs/programwindows.h"
 #include "tests/support/enginestart.h"
 
+#include "config/objectnames.h"
 #include "widgets/windowfont.h"
 
 #include <QCheckBox>
@@ -219,7 +220,7 @@ void TestTextsFit::textFitsDesignedSize_data()
     struct Control
     {
         int window;
-        const char *name;
+        QLatin1String name;
         QSize designed;
         bool sizesItself;
         QStringList texts;
@@ -231,44 +232,53 @@ void TestTextsFit::textFitsDesignedSize_data()
     const QString lite = QStringLiteral("Lumora最新地址发布器 2.10");
     const Control controls[] = {
         {0,
-         "Label13",
+         objectnames::full::statusTitle,
          {3240, 255},
          false,
          {QStringLiteral("Lumora社区最新地址发布器"), QStringLiteral("加载中[稍等片刻]"),
           QStringLiteral("加载可能比较缓慢 请稍等片刻"), QStringLiteral("最新地址获取完成。"),
           QStringLiteral("获取失败，请换个通道。")}},
-        {0, "command1", {5895, 255}, false, {QStringLiteral("一键获取最新地址"), fullLoading}},
-        {0, "command2", {2640, 255}, false, {QStringLiteral("获取最新地址2"), fullLoading}},
-        {0, "command3", {2895, 255}, false, {QStringLiteral("获取最新地址3"), fullLoading}},
-        {0, "Label11", {735, 240}, true, {QStringLiteral("最小化")}},
-        {0, "Label12", {855, 240}, true, {QStringLiteral("关闭 X ")}},
-        {0, "Label1", {2610, 180}, true, {QStringLiteral("关于程序: Beta 2.10 By Pelkor")}},
-        {0, "Label2", {735, 210}, false, {QStringLiteral("程序更新")}},
-        {0, "Check1", {2055, 240}, false, {QStringLiteral("窗口保持在最前前面")}},
+        {0, objectnames::full::fetch1, {5895, 255}, false, {QStringLiteral("一键获取最新地址"), fullLoading}},
+        {0, objectnames::full::fetch2, {2640, 255}, false, {QStringLiteral("获取最新地址2"), fullLoading}},
+        {0, objectnames::full::fetch3, {2895, 255}, false, {QStringLiteral("获取最新地址3"), fullLoading}},
+        {0, objectnames::full::minimise, {735, 240}, true, {QStringLiteral("最小化")}},
+        {0, objectnames::full::close, {855, 240}, true, {QStringLiteral("关闭 X ")}},
+        {0,
+         objectnames::full::aboutLink,
+         {2610, 180},
+         true,
+         {QStringLiteral("关于程序: Beta 2.10 By Pelkor")}},
+        {0, objectnames::full::updateLink, {735, 210}, false, {QStringLiteral("程序更新")}},
+        {0, objectnames::full::keepOnTop, {2055, 240}, false, {QStringLiteral("窗口保持在最前前面")}},
         {1,
-         "Label1",
+         objectnames::lite::statusLine,
          {4200, 180},
          false,
          {lite + QStringLiteral(" ...By Pelkor "), lite + QStringLiteral("  ..正在加载……"),
           lite + QStringLiteral("   .正在加载内容……。"), lite + QStringLiteral("    最新地址获取完成！"),
           lite + QStringLiteral("    最新地址获取失败！")}},
-        {1, "Check1", {1395, 180}, false, {QStringLiteral("窗口总在前面")}},
-        {1, "CommandGet", {5655, 495}, false, {QStringLiteral("一键获取地址")}},
-        {1, "CommandGet2", {2775, 495}, false, {QStringLiteral("获取地址2")}},
-        {1, "CommandGet3", {2775, 495}, false, {QStringLiteral("获取地址3")}},
-        {2, "Frame2", {4380, 975}, false, {QStringLiteral("点击任意按钮：")}},
-        {2, "Notice", {3600, 1095}, false, {notice}},
-        {2, "Command1", {1230, 500}, false, {QStringLiteral("快速更新")}},
-        {2, "Command2", {1230, 500}, false, {QStringLiteral("更新页面一")}},
-        {2, "Command3", {1230, 500}, false, {QStringLiteral("更新页面二")}},
-        {2, "CommandExit", {1100, 390}, false, {QStringLiteral("退出")}},
-        {2, "Author", {2790, 180}, true, {QStringLiteral("程序更新 for Lumora最新地址发布器")}},
+        {1, objectnames::lite::keepOnTop, {1395, 180}, false, {QStringLiteral("窗口总在前面")}},
+        {1, objectnames::lite::fetch1, {5655, 495}, false, {QStringLiteral("一键获取地址")}},
+        {1, objectnames::lite::fetch2, {2775, 495}, false, {QStringLiteral("获取地址2")}},
+        {1, objectnames::lite::fetch3, {2775, 495}, false, {QStringLiteral("获取地址3")}},
+        {2, objectnames::updater::buttonFrame, {4380, 975}, false, {QStringLiteral("点击任意按钮：")}},
+        {2, objectnames::updater::notice, {3600, 1095}, false, {notice}},
+        {2, objectnames::updater::quickUpdate, {1230, 500}, false, {QStringLiteral("快速更新")}},
+        {2, objectnames::updater::updatePage1, {1230, 500}, false, {QStringLiteral("更新页面一")}},
+        {2, objectnames::updater::updatePage2, {1230, 500}, false, {QStringLiteral("更新页面二")}},
+        {2, objectnames::updater::exit, {1100, 390}, false, {QStringLiteral("退出")}},
+        {2,
+         objectnames::updater::author,
+         {2790, 180},
+         true,
+         {QStringLiteral("程序更新 for Lumora最新地址发布器")}},
     };
     const char *const windowNames[] = {"full", "lite", "update"};
     for (const Control &c : controls) {
         for (const QString &text : c.texts) {
-            QTest::addRow("%s %s %s", windowNames[c.window], c.name, qPrintable(text.section('\n', 0, 0)))
-                << c.window << QString::fromLatin1(c.name) << c.designed << c.sizesItself << text;
+            QTest::addRow("%s %s %s", windowNames[c.window], c.name.data(),
+                          qPrintable(text.section('\n', 0, 0)))
+                << c.window << QString(c.name) << c.designed << c.sizesItself << text;
         }
     }
 }

@@ -7,8 +7,8 @@
 
 QString EditionStatus::of(const QWidget &form) const
 {
-    const auto *line = form.findChild<QLabel *>(QLatin1String(label));
-    return line ? line->text() : QStringLiteral("(no %1)").arg(QLatin1String(label));
+    const auto *line = form.findChild<QLabel *>(label);
+    return line ? line->text() : QStringLiteral("(no %1)").arg(label);
 }
 
 void showUntilStartPageComplete(QWidget &form, const EditionStatus &status)

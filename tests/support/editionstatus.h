@@ -1,5 +1,8 @@
 #pragma once
 
+#include "config/objectnames.h"
+
+#include <QLatin1String>
 #include <QString>
 
 class QWidget;
@@ -8,16 +11,16 @@ class QWidget;
 // texts that end a load.
 struct EditionStatus
 {
-    const char *label;
+    QLatin1String label;
     QString complete;
     QString failed;
 
     QString of(const QWidget &form) const;
 };
 
-inline const EditionStatus fullStatus{"Label13", QStringLiteral("最新地址获取完成。"),
+inline const EditionStatus fullStatus{objectnames::full::statusTitle, QStringLiteral("最新地址获取完成。"),
                                       QStringLiteral("获取失败，请换个通道。")};
-inline const EditionStatus liteStatus{"Label1",
+inline const EditionStatus liteStatus{objectnames::lite::statusLine,
                                       QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取完成！"),
                                       QStringLiteral("Lumora最新地址发布器 2.10    最新地址获取失败！")};
 

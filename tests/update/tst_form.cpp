@@ -1,3 +1,4 @@
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 #include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
@@ -17,6 +18,8 @@
 
 #include <memory>
 
+namespace names = objectnames::updater;
+
 namespace {
 
 Settings testSettings()
@@ -33,10 +36,18 @@ const QString address2 = QStringLiteral("http://127.0.0.1:18084/releases");
 const QString address3 = QStringLiteral("http://127.0.0.1:18085/p/tesselvantor/downloads/list");
 
 const QStringList controlNames = {
-    QStringLiteral("Frame1"),      QStringLiteral("Notice"),   QStringLiteral("Frame2"),
-    QStringLiteral("Command1"),    QStringLiteral("Command2"), QStringLiteral("Command3"),
-    QStringLiteral("CommandExit"), QStringLiteral("Author"),   QStringLiteral("Text1"),
-    QStringLiteral("Text2"),       QStringLiteral("Text3"),    QStringLiteral("info"),
+    QString(names::noticeFrame),
+    QString(names::notice),
+    QString(names::buttonFrame),
+    QString(names::quickUpdate),
+    QString(names::updatePage1),
+    QString(names::updatePage2),
+    QString(names::exit),
+    QString(names::author),
+    QString(names::quickUpdateAddress),
+    QString(names::updatePage1Address),
+    QString(names::updatePage2Address),
+    QString(names::credits),
 };
 
 QString textOf(const QWidget *w)
@@ -178,17 +189,17 @@ void TestForm1::placement_data()
     QTest::addColumn<bool>("inView");
 
     // clang-format off
-    QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(13, 7, 292, 104) << true;
-    QTest::newRow("Notice") << "Notice" << "Frame1" << QRect(24, 24, 240, 73) << true;
-    QTest::newRow("Frame2") << "Frame2" << "Form1" << QRect(13, 124, 292, 65) << true;
-    QTest::newRow("Command1") << "Command1" << "Frame2" << QRect(8, 19, 82, 33) << true;
-    QTest::newRow("Command2") << "Command2" << "Frame2" << QRect(104, 19, 82, 33) << true;
-    QTest::newRow("Command3") << "Command3" << "Frame2" << QRect(200, 19, 82, 33) << true;
-    QTest::newRow("CommandExit") << "CommandExit" << "Form1" << QRect(232, 200, 73, 26) << true;
-    QTest::newRow("Text1") << "Text1" << "Form1" << QRect(8, 248, 297, 25) << false;
-    QTest::newRow("Text2") << "Text2" << "Form1" << QRect(8, 280, 297, 25) << false;
-    QTest::newRow("Text3") << "Text3" << "Form1" << QRect(8, 312, 297, 25) << false;
-    QTest::newRow("info") << "info" << "Form1" << QRect(8, 344, 297, 17) << false;
+    QTest::newRow("Frame1") << QString(names::noticeFrame) << QString(objectnames::window) << QRect(13, 7, 292, 104) << true;
+    QTest::newRow("Notice") << QString(names::notice) << QString(names::noticeFrame) << QRect(24, 24, 240, 73) << true;
+    QTest::newRow("Frame2") << QString(names::buttonFrame) << QString(objectnames::window) << QRect(13, 124, 292, 65) << true;
+    QTest::newRow("Command1") << QString(names::quickUpdate) << QString(names::buttonFrame) << QRect(8, 19, 82, 33) << true;
+    QTest::newRow("Command2") << QString(names::updatePage1) << QString(names::buttonFrame) << QRect(104, 19, 82, 33) << true;
+    QTest::newRow("Command3") << QString(names::updatePage2) << QString(names::buttonFrame) << QRect(200, 19, 82, 33) << true;
+    QTest::newRow("CommandExit") << QString(names::exit) << QString(objectnames::window) << QRect(232, 200, 73, 26) << true;
+    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << QString(objectnames::window) << QRect(8, 248, 297, 25) << false;
+    QTest::newRow("Text2") << QString(names::updatePage1Address) << QString(objectnames::window) << QRect(8, 280, 297, 25) << false;
+    QTest::newRow("Text3") << QString(names::updatePage2Address) << QString(objectnames::window) << QRect(8, 312, 297, 25) << false;
+    QTest::newRow("info") << QString(names::credits) << QString(objectnames::window) << QRect(8, 344, 297, 17) << false;
     // clang-format on
 }
 
@@ -215,14 +226,14 @@ void TestForm1::placement()
 
 void TestForm1::authorFitsItsTextOnOneLine()
 {
-    auto *author = qobject_cast<QLabel *>(control(QStringLiteral("Author")));
+    auto *author = qobject_cast<QLabel *>(control(QString(names::author)));
     QVERIFY(author);
     QCOMPARE(author->pos(), QPoint(16, 208));
     QVERIFY(!author->wordWrap());
     QCOMPARE_GE(author->width(), author->fontMetrics().horizontalAdvance(author->text()));
     QCOMPARE_GE(author->height(), author->fontMetrics().height());
     QVERIFY(form_->rect().contains(author->geometry()));
-    QVERIFY(!author->geometry().intersects(control(QStringLiteral("CommandExit"))->geometry()));
+    QVERIFY(!author->geometry().intersects(control(QString(names::exit))->geometry()));
 }
 
 void TestForm1::captions_data()
@@ -232,17 +243,17 @@ void TestForm1::captions_data()
     QTest::addColumn<bool>("enabled");
 
     // clang-format off
-    QTest::newRow("Frame1") << "Frame1" << "" << true;
-    QTest::newRow("Frame2") << "Frame2" << "点击任意按钮：" << true;
-    QTest::newRow("Command1") << "Command1" << "快速更新" << true;
-    QTest::newRow("Command2") << "Command2" << "更新页面一" << true;
-    QTest::newRow("Command3") << "Command3" << "更新页面二" << true;
-    QTest::newRow("CommandExit") << "CommandExit" << "退出" << true;
-    QTest::newRow("Author") << "Author" << "程序更新 for Lumora最新地址发布器" << false;
-    QTest::newRow("Text1") << "Text1" << address1 << true;
-    QTest::newRow("Text2") << "Text2" << address2 << true;
-    QTest::newRow("Text3") << "Text3" << address3 << true;
-    QTest::newRow("info") << "info" << "info: author:pelkor; time:2011.08.06; TestTool" << false;
+    QTest::newRow("Frame1") << QString(names::noticeFrame) << "" << true;
+    QTest::newRow("Frame2") << QString(names::buttonFrame) << "点击任意按钮：" << true;
+    QTest::newRow("Command1") << QString(names::quickUpdate) << "快速更新" << true;
+    QTest::newRow("Command2") << QString(names::updatePage1) << "更新页面一" << true;
+    QTest::newRow("Command3") << QString(names::updatePage2) << "更新页面二" << true;
+    QTest::newRow("CommandExit") << QString(names::exit) << "退出" << true;
+    QTest::newRow("Author") << QString(names::author) << "程序更新 for Lumora最新地址发布器" << false;
+    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << address1 << true;
+    QTest::newRow("Text2") << QString(names::updatePage1Address) << address2 << true;
+    QTest::newRow("Text3") << QString(names::updatePage2Address) << address3 << true;
+    QTest::newRow("info") << QString(names::credits) << "info: author:pelkor; time:2011.08.06; TestTool" << false;
     // clang-format on
 }
 
@@ -267,7 +278,7 @@ void TestForm1::noticeText()
                                             "反馈邮箱:tester@example.org\r\n");
     QCOMPARE(update::noticeText(testSettings()), expected);
 
-    auto *notice = qobject_cast<QPlainTextEdit *>(control(QStringLiteral("Notice")));
+    auto *notice = qobject_cast<QPlainTextEdit *>(control(QString(names::notice)));
     QVERIFY(notice);
     QStringList shown;
     for (QTextBlock b = notice->document()->begin(); b.isValid(); b = b.next())
@@ -279,7 +290,7 @@ void TestForm1::noticeText()
 
 void TestForm1::noticeShowsEveryLineInItsBox()
 {
-    auto *notice = qobject_cast<QPlainTextEdit *>(control(QStringLiteral("Notice")));
+    auto *notice = qobject_cast<QPlainTextEdit *>(control(QString(names::notice)));
     QVERIFY(notice);
     QCOMPARE(notice->frameShape(), QFrame::NoFrame);
     QCOMPARE(notice->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -328,15 +339,16 @@ void TestForm1::window()
 void TestForm1::focusAtStartAndTabLeavesTheNotice()
 {
     // The stops themselves: programs/keyboard.
-    QCOMPARE(focusName(), QStringLiteral("CommandExit"));
-    for (const QString &next : {QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Text3"),
-                                QStringLiteral("Notice"), QStringLiteral("Command1")}) {
+    QCOMPARE(focusName(), QString(names::exit));
+    for (const QString &next :
+         {QString(names::quickUpdateAddress), QString(names::updatePage1Address),
+          QString(names::updatePage2Address), QString(names::notice), QString(names::quickUpdate)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(focusName(), next);
     }
 
     // Tab leaves the notice instead of going into its text.
-    QCOMPARE(textOf(control(QStringLiteral("Notice"))),
+    QCOMPARE(textOf(control(QString(names::notice))),
              update::noticeText(testSettings()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
@@ -345,9 +357,9 @@ void TestForm1::buttonOpensItsAddress_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("address");
 
-    QTest::newRow("快速更新") << "Command1" << address1;
-    QTest::newRow("更新页面一") << "Command2" << address2;
-    QTest::newRow("更新页面二") << "Command3" << address3;
+    QTest::newRow("快速更新") << QString(names::quickUpdate) << address1;
+    QTest::newRow("更新页面一") << QString(names::updatePage1) << address2;
+    QTest::newRow("更新页面二") << QString(names::updatePage2) << address3;
 }
 
 void TestForm1::buttonOpensItsAddress()
@@ -373,14 +385,14 @@ void TestForm1::buttonOpensWhatItsBoxHolds_data()
     QTest::addColumn<bool>("handedOn");
 
     // clang-format off
-    QTest::newRow("another http page") << "Command1" << "Text1" << "http://127.0.0.1:9000/other?v=3" << true;
-    QTest::newRow("an https page") << "Command2" << "Text2" << "https://127.0.0.1:8443/releases" << true;
-    QTest::newRow("a local file") << "Command3" << "Text3" << "file:///etc/passwd" << false;
-    QTest::newRow("a script") << "Command1" << "Text1" << "javascript:alert(1)" << false;
-    QTest::newRow("a program") << "Command2" << "Text2" << "calc.exe" << false;
-    QTest::newRow("a program with a path") << "Command3" << "Text3" << "C:\\Windows\\System32\\calc.exe" << false;
-    QTest::newRow("another scheme") << "Command1" << "Text1" << "ms-settings:windowsupdate" << false;
-    QTest::newRow("nothing") << "Command2" << "Text2" << "" << false;
+    QTest::newRow("another http page") << QString(names::quickUpdate) << QString(names::quickUpdateAddress) << "http://127.0.0.1:9000/other?v=3" << true;
+    QTest::newRow("an https page") << QString(names::updatePage1) << QString(names::updatePage1Address) << "https://127.0.0.1:8443/releases" << true;
+    QTest::newRow("a local file") << QString(names::updatePage2) << QString(names::updatePage2Address) << "file:///etc/passwd" << false;
+    QTest::newRow("a script") << QString(names::quickUpdate) << QString(names::quickUpdateAddress) << "javascript:alert(1)" << false;
+    QTest::newRow("a program") << QString(names::updatePage1) << QString(names::updatePage1Address) << "calc.exe" << false;
+    QTest::newRow("a program with a path") << QString(names::updatePage2) << QString(names::updatePage2Address) << "C:\\Windows\\System32\\calc.exe" << false;
+    QTest::newRow("another scheme") << QString(names::quickUpdate) << QString(names::quickUpdateAddress) << "ms-settings:windowsupdate" << false;
+    QTest::newRow("nothing") << QString(names::updatePage1) << QString(names::updatePage1Address) << "" << false;
     // clang-format on
 }
 
@@ -413,12 +425,12 @@ void TestForm1::pressLeavesWindowAsItWas_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("handlerFails");
 
-    QTest::newRow("快速更新 opened") << "Command1" << address1 << false;
-    QTest::newRow("更新页面一 opened") << "Command2" << address2 << false;
-    QTest::newRow("更新页面二 opened") << "Command3" << address3 << false;
-    QTest::newRow("快速更新 failing") << "Command1" << address1 << true;
-    QTest::newRow("更新页面一 failing") << "Command2" << address2 << true;
-    QTest::newRow("更新页面二 failing") << "Command3" << address3 << true;
+    QTest::newRow("快速更新 opened") << QString(names::quickUpdate) << address1 << false;
+    QTest::newRow("更新页面一 opened") << QString(names::updatePage1) << address2 << false;
+    QTest::newRow("更新页面二 opened") << QString(names::updatePage2) << address3 << false;
+    QTest::newRow("快速更新 failing") << QString(names::quickUpdate) << address1 << true;
+    QTest::newRow("更新页面一 failing") << QString(names::updatePage1) << address2 << true;
+    QTest::newRow("更新页面二 failing") << QString(names::updatePage2) << address3 << true;
 }
 
 void TestForm1::pressLeavesWindowAsItWas()
@@ -470,7 +482,7 @@ void TestForm1::exitClosesWindow()
 {
     QFETCH(int, key);
 
-    QWidget *exit = control(QStringLiteral("CommandExit"));
+    QWidget *exit = control(QString(names::exit));
     if (key)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     else

@@ -1,6 +1,7 @@
 // Runs the built updater as a user would, on the test's display, and acts on
 // it only through the X server.
 
+#include "config/objectnames.h"
 #include "config/settings.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/timeouts.h"
@@ -12,8 +13,6 @@
 #include <memory>
 
 namespace {
-
-const int startTimeout = 20000;
 
 QStringList addresses()
 {
@@ -168,7 +167,7 @@ void TestUpdateProgram::buttonsOpenTheirAddresses()
     act(steps);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), opened, startTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), opened, timeouts::program);
     // Nothing more follows, and the window stays.
     nothingMoreHappens(timeouts::quietOfProgram);
     QCOMPARE(update_->openerCalls(), opened);
@@ -185,9 +184,10 @@ void TestUpdateProgram::failingOpenChangesNothing()
         return;
     const QRect before = windowGeometry(window_).client;
 
-    update_->click(QStringLiteral("Command1"));
-    update_->click(QStringLiteral("Command1"));
-    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(2, call(addresses()[0])), startTimeout);
+    update_->click(objectnames::updater::quickUpdate);
+    update_->click(objectnames::updater::quickUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(2, call(addresses()[0])),
+                              timeouts::program);
 
     QCOMPARE(update_->state(), QProcess::Running);
     QCOMPARE(update_->visibleWindows(), QStringList{window_});
@@ -196,7 +196,7 @@ void TestUpdateProgram::failingOpenChangesNothing()
     QCOMPARE(windowGeometry(window_).client, before);
 
     // Still usable: 退出 ends it as usual.
-    update_->click(QStringLiteral("CommandExit"));
+    update_->click(objectnames::updater::exit);
     update_->verifyEndsWithStatusZero();
 }
 

@@ -3,20 +3,19 @@
 #include <QColor>
 #include <QLabel>
 
-// The window's own drawn controls, with the pointer conventions of the
-// classic label: Click on a left or right release over the label, MouseDown and
-// MouseMove with button, modifier and position in twips. A disabled label lets
-// the pointer through to the window surface.
+// The window's own drawn controls. A label-button is clicked by a left or
+// right release over it, tells of presses and of the pointer passing over it,
+// and when disabled lets the pointer through to the window surface.
 namespace mirrorboard {
 
-class VbLabel final : public QLabel
+class LabelButton final : public QLabel
 {
     Q_OBJECT
 public:
-    VbLabel(const QString &caption, QWidget *parent);
+    LabelButton(const QString &caption, QWidget *parent);
 
-    QColor foreColor() const;
-    void setForeColor(const QColor &color);
+    QColor textColor() const;
+    void setTextColor(const QColor &color);
 
     // A label that acts as a button also takes the focus from Tab, is pressed
     // by Enter and Space, and is a push button to assistive technology.
@@ -26,9 +25,11 @@ public:
     void press();
 
 signals:
-    void Click();
-    void MouseDown(short Button, short Shift, float X, float Y);
-    void MouseMove(short Button, short Shift, float X, float Y);
+    void clicked();
+    // Any mouse button pressed over the label.
+    void pressed(Qt::MouseButton button, const QPoint &globalAt);
+    // The pointer moves over the label, or with a button held since a press on it.
+    void hovered(Qt::MouseButtons held, const QPoint &globalAt);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -44,12 +45,12 @@ private:
     bool focusDueBack_ = false;
 };
 
-// A rounded-rectangle shape drawn behind a label-button; never takes the pointer.
-class VbShape final : public QWidget
+// The rounded face a label-button lies on; never takes the pointer.
+class ButtonFace final : public QWidget
 {
     Q_OBJECT
 public:
-    VbShape(const QColor &fill, const QColor &border, QWidget *parent);
+    ButtonFace(const QColor &fill, const QColor &border, QWidget *parent);
 
     QColor fillColor() const { return fill_; }
     void setFillColor(const QColor &color);
@@ -61,10 +62,5 @@ private:
     QColor fill_;
     QColor border_;
 };
-
-// Pointer arguments as the label events carry them.
-short vbButton(Qt::MouseButton button);
-short vbButtons(Qt::MouseButtons buttons);
-short vbShift(Qt::KeyboardModifiers modifiers);
 
 } // namespace mirrorboard

@@ -12,7 +12,7 @@ namespace browser {
 class WebBrowser;
 }
 
-namespace common {
+namespace editions {
 
 // Holds a window's repaint from a fetch click until the browser's request has
 // left. The window and its browser share one thread with the engine, and a
@@ -46,4 +46,4 @@ private:
     bool awaitingRequest_ = false;
 };
 
-} // namespace common
+} // namespace editions

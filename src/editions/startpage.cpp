@@ -1,8 +1,8 @@
-#include "common/startpage.h"
+#include "editions/startpage.h"
 
 #include "browser/webbrowser.h"
 
-namespace common {
+namespace editions {
 
 void writeStartPage(browser::WebBrowser &browser, const QStringList &lines)
 {
@@ -68,4 +68,4 @@ QStringList startPageCredits(const Settings &settings)
     };
 }
 
-} // namespace common
+} // namespace editions

@@ -1,8 +1,8 @@
-#include "common/contextmenuguard.h"
+#include "editions/contextmenuguard.h"
 
 #include "browser/htmldocument.h"
 
-namespace common {
+namespace editions {
 
 ContextMenuGuard::~ContextMenuGuard()
 {
@@ -12,21 +12,21 @@ ContextMenuGuard::~ContextMenuGuard()
 ContextMenuGuard &ContextMenuGuard::operator=(browser::HtmlDocument *document)
 {
     detach();
-    M_Dom = document;
-    if (M_Dom)
-        M_Dom->setOnContextMenu(&ContextMenuGuard::M_Dom_oncontextmenu);
+    document_ = document;
+    if (document_)
+        document_->setOnContextMenu(&ContextMenuGuard::refuseMenu);
     return *this;
 }
 
 browser::HtmlDocument *ContextMenuGuard::document() const
 {
-    return M_Dom;
+    return document_;
 }
 
 void ContextMenuGuard::detach()
 {
-    if (M_Dom)
-        M_Dom->setOnContextMenu({});
+    if (document_)
+        document_->setOnContextMenu({});
 }
 
-} // namespace common
+} // namespace editions

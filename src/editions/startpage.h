@@ -8,7 +8,7 @@ namespace browser {
 class WebBrowser;
 }
 
-namespace common {
+namespace editions {
 
 // Writes a local page line by line into a blank document of the browser.
 void writeStartPage(browser::WebBrowser &browser, const QStringList &lines);
@@ -20,4 +20,4 @@ QStringList startPageHead(const QString &textColour, const QString &background);
 // The hidden credits and the lines that close both start pages.
 QStringList startPageCredits(const Settings &settings);
 
-} // namespace common
+} // namespace editions

@@ -1,8 +1,7 @@
-#include "mirrorboard/vbcontrols.h"
+#include "mirrorboard/labelbutton.h"
 
 #include "access/described.h"
 #include "access/keyboard.h"
-#include "widgets/layout.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,42 +9,7 @@
 
 namespace mirrorboard {
 
-short vbButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-short vbButtons(Qt::MouseButtons buttons)
-{
-    return short(((buttons & Qt::LeftButton) ? 1 : 0) | ((buttons & Qt::RightButton) ? 2 : 0) |
-                 ((buttons & Qt::MiddleButton) ? 4 : 0));
-}
-
-short vbShift(Qt::KeyboardModifiers modifiers)
-{
-    return short(((modifiers & Qt::ShiftModifier) ? 1 : 0) | ((modifiers & Qt::ControlModifier) ? 2 : 0) |
-                 ((modifiers & Qt::AltModifier) ? 4 : 0));
-}
-
-namespace {
-
-float toTwips(qreal pixels)
-{
-    return float(pixels * widgets::twipsPerPixel);
-}
-
-} // namespace
-
-VbLabel::VbLabel(const QString &caption, QWidget *parent) : QLabel(caption, parent)
+LabelButton::LabelButton(const QString &caption, QWidget *parent) : QLabel(caption, parent)
 {
     setMouseTracking(true);
     // Pointer events over a label are its own; they never reach the surface.
@@ -53,12 +17,12 @@ VbLabel::VbLabel(const QString &caption, QWidget *parent) : QLabel(caption, pare
     setFocusPolicy(Qt::NoFocus);
 }
 
-QColor VbLabel::foreColor() const
+QColor LabelButton::textColor() const
 {
     return palette().color(QPalette::Active, QPalette::WindowText);
 }
 
-void VbLabel::setForeColor(const QColor &color)
+void LabelButton::setTextColor(const QColor &color)
 {
     QPalette p = palette();
     p.setColor(QPalette::Active, QPalette::WindowText, color);
@@ -66,19 +30,19 @@ void VbLabel::setForeColor(const QColor &color)
     setPalette(p);
 }
 
-void VbLabel::actAsButton()
+void LabelButton::actAsButton()
 {
     setFocusPolicy(Qt::TabFocus);
     access::describe(this, QAccessible::PushButton, [this] { press(); });
 }
 
-void VbLabel::press()
+void LabelButton::press()
 {
     if (isEnabled())
-        emit Click();
+        emit clicked();
 }
 
-void VbLabel::changeEvent(QEvent *event)
+void LabelButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !isEnabled());
@@ -91,7 +55,7 @@ void VbLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
-bool VbLabel::focusNextPrevChild(bool next)
+bool LabelButton::focusNextPrevChild(bool next)
 {
     // Disabling the focused label moves the focus on to the next control, where
     // the next Enter would press something else; it waits with the window instead.
@@ -102,7 +66,7 @@ bool VbLabel::focusNextPrevChild(bool next)
     return QLabel::focusNextPrevChild(next);
 }
 
-void VbLabel::keyPressEvent(QKeyEvent *event)
+void LabelButton::keyPressEvent(QKeyEvent *event)
 {
     if (!access::isPressKey(*event)) {
         QLabel::keyPressEvent(event);
@@ -113,38 +77,36 @@ void VbLabel::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void VbLabel::mousePressEvent(QMouseEvent *event)
+void LabelButton::mousePressEvent(QMouseEvent *event)
 {
-    emit MouseDown(vbButton(event->button()), vbShift(event->modifiers()), toTwips(event->position().x()),
-                   toTwips(event->position().y()));
+    emit pressed(event->button(), event->globalPosition().toPoint());
 }
 
-void VbLabel::mouseMoveEvent(QMouseEvent *event)
+void LabelButton::mouseMoveEvent(QMouseEvent *event)
 {
-    emit MouseMove(vbButtons(event->buttons()), vbShift(event->modifiers()), toTwips(event->position().x()),
-                   toTwips(event->position().y()));
+    emit hovered(event->buttons(), event->globalPosition().toPoint());
 }
 
-void VbLabel::mouseReleaseEvent(QMouseEvent *event)
+void LabelButton::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool clickButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (clickButton && rect().contains(event->position().toPoint()))
         press();
 }
 
-VbShape::VbShape(const QColor &fill, const QColor &border, QWidget *parent)
+ButtonFace::ButtonFace(const QColor &fill, const QColor &border, QWidget *parent)
     : QWidget(parent), fill_(fill), border_(border)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void VbShape::setFillColor(const QColor &color)
+void ButtonFace::setFillColor(const QColor &color)
 {
     fill_ = color;
     update();
 }
 
-void VbShape::paintEvent(QPaintEvent *)
+void ButtonFace::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

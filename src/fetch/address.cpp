@@ -1,28 +1,24 @@
-#include "common/addressrequest.h"
+#include "fetch/address.h"
 
-#include "browser/webbrowser.h"
-
-#include <QDateTime>
-
-namespace common {
+namespace fetch {
 
 LocalClock LocalClock::system()
 {
     return {[] { return QDate::currentDate(); }, [] { return QTime::currentTime(); }};
 }
 
-QString ranURL(const QString &strURL, const LocalClock &clock)
+QString withCacheStamp(const QString &url, const LocalClock &clock)
 {
     // The position is kept as a full integer: a 16-bit one would wrap past
     // 32767 and append a second "?".
-    const qsizetype position = strURL.indexOf(QLatin1Char('?')) + 1;
+    const qsizetype position = url.indexOf(QLatin1Char('?')) + 1;
     QString stamp = clock.currentDate().toString(QStringLiteral("yyyyMMdd"));
     stamp += QLatin1Char('.');
     stamp += QString::number(clock.currentTime().msecsSinceStartOfDay() / 1000);
-    return strURL + (position > 0 ? QStringLiteral("&cache=") : QStringLiteral("?cache=")) + stamp;
+    return url + (position > 0 ? QStringLiteral("&cache=") : QStringLiteral("?cache=")) + stamp;
 }
 
-QString endpointUrl(Edition edition, int channel, const Settings &settings)
+QString endpoint(Edition edition, int channel, const Settings &settings)
 {
     const QString &host = channel == 1   ? settings.redirectHost1
                           : channel == 2 ? settings.redirectHost2
@@ -41,9 +37,9 @@ QString headerText(Edition edition)
                                 "Trident/4.0; Pelkor/2.10 Beta Full;)");
 }
 
-void AddressRequest(browser::WebBrowser &browser, const QString &baseUrl, const QString &headers)
+Request request(Edition edition, int channel, const Settings &settings, const LocalClock &clock)
 {
-    browser.Navigate(ranURL(baseUrl), headers);
+    return {withCacheStamp(endpoint(edition, channel, settings), clock), headerText(edition)};
 }
 
-} // namespace common
+} // namespace fetch

@@ -1,4 +1,4 @@
-#include "common/repainthold.h"
+#include "editions/repainthold.h"
 
 #include "browser/webbrowser.h"
 
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <utility>
 
-namespace common {
+namespace editions {
 
 namespace {
 
@@ -95,4 +95,4 @@ void RepaintHold::release()
         QCoreApplication::postEvent(&window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
-} // namespace common
+} // namespace editions

@@ -6,7 +6,7 @@ namespace browser {
 class HtmlDocument;
 }
 
-namespace common {
+namespace editions {
 
 // Refuses the context menu of the one document it was last given.
 class ContextMenuGuard
@@ -21,10 +21,10 @@ public:
     browser::HtmlDocument *document() const;
 
 private:
-    static bool M_Dom_oncontextmenu() { return false; }
+    static bool refuseMenu() { return false; }
     void detach();
 
-    QPointer<browser::HtmlDocument> M_Dom;
+    QPointer<browser::HtmlDocument> document_;
 };
 
-} // namespace common
+} // namespace editions
