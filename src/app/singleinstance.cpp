@@ -70,7 +70,7 @@ bool SingleInstance::askRunningCopy()
     QLocalSocket socket;
     for (int attempt = 0; attempt < 30; ++attempt) {
         socket.connectToServer(name_);
-        if (socket.waitForConnected(answerTimeout / 30))
+        if (socket.waitForConnected(100))
             break;
         socket.abort();
         QThread::msleep(100);

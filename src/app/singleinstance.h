@@ -24,8 +24,10 @@ class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
-    // How long a second start waits for the running copy to answer.
-    static constexpr int answerTimeout = 3000;
+    // How long a second start waits for the running copy to answer. One that
+    // runs answers at once, one still starting once its window is made: some
+    // hundred milliseconds, seconds on a cold start from a slow disk.
+    static constexpr int answerTimeout = 5000;
     // How long it waits for a copy it ended to let go of the lock, each time
     // it asks: past the running copy's own limit on its end in order.
     static constexpr int endTimeout = 3000;
