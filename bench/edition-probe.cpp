@@ -54,7 +54,7 @@ void report(const char *event, qint64 value = monotonicMicros())
 // machine map of the same libraries.
 qint64 privateMemoryKiB()
 {
-    return treeKiB(QCoreApplication::applicationPid(), "smaps_rollup", {"Pss_Anon", "Pss_Shmem"});
+    return treeMemoryKiB(QCoreApplication::applicationPid(), platform::Memory::Proportional);
 }
 
 void runEventsFor(int ms)

@@ -287,7 +287,7 @@ int main(int argc, char *argv[])
             s["first click to page"] << toPage.first();
             s["later clicks to request"] << median(toRequest.mid(1));
             s["later clicks to page"] << median(toPage.mid(1));
-            s["peak memory"] << double(treeKiB(probe.pid(), "status", {"VmHWM"})) / 1024.0;
+            s["peak memory"] << double(treeMemoryKiB(probe.pid(), platform::Memory::PeakResident)) / 1024.0;
             s["cold start to page"] << startPage + toPage.first();
         }
         if (!chromium.isEmpty())

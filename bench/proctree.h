@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/memory.h"
 #include "tests/support/processtree.h"
 
-#include <QFile>
 #include <QList>
 
 #include <time.h>
 
 #include <algorithm>
-#include <initializer_list>
 
 // Monotonic time in microseconds, the same clock in every process.
 inline qint64 monotonicMicros()
@@ -25,20 +24,11 @@ inline double median(QList<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Sums "Name:  N kB" fields of /proc/<pid>/<file> over the tree, in KiB.
-inline qint64 treeKiB(qint64 root, const char *file, std::initializer_list<QByteArray> fields)
+// The memory of `kind` of the tree's processes, summed, in KiB.
+inline qint64 treeMemoryKiB(qint64 root, platform::Memory kind)
 {
     qint64 total = 0;
-    for (const qint64 pid : processTree(root)) {
-        QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            for (const QByteArray &field : fields) {
-                if (line.startsWith(field + ':'))
-                    total += line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-            }
-        }
-    }
-    return total;
+    for (const qint64 pid : processTree(root))
+        total += platform::memoryOf(pid, kind);
+    return total / 1024;
 }

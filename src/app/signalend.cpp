@@ -1,87 +1,87 @@
 #include "app/signalend.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include "platform/endrequests.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSemaphore>
 
 namespace app {
 
 namespace {
 
-constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// Read end and write end; the handler can only write a byte, the event loop
-// does the rest.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void onEndingSignal(int signal)
+// A test's way to make the main thread hang as a frozen one does: once the
+// file this names exists, the main thread removes it and waits for ever.
+void hangWhenTestAsks(QObject *owner)
 {
-    const int saved = errno;
-    const char byte = char(signal);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-    errno = saved;
+    const QString file = qEnvironmentVariable("MIRRORBOARD_TEST_HANG");
+    if (file.isEmpty())
+        return;
+    auto *watcher = new QFileSystemWatcher({QFileInfo(file).absolutePath()}, owner);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, owner, [file] {
+        if (!QFile::remove(file))
+            return;
+        QSemaphore never;
+        never.acquire();
+    });
 }
 
 } // namespace
 
 SignalEnd::SignalEnd()
 {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : endingSignals) {
-        // One the starter ignores (nohup, a shell's background job) stays ignored.
-        struct sigaction current;
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-    }
+    if (platform::endrequests::catchAll())
+        watchdog_ = std::thread([this] { waitForRequest(); });
 }
 
 SignalEnd::~SignalEnd()
 {
-    delete notifier_;
-    if (caught_ == 0)
-        return;
-    // Everything else is gone by now; end as the signal would have.
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(caught_, &action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, caught_);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(caught_);
+    const int request = caught();
+    if (request != 0)
+        platform::endrequests::endAsRequested(request);
+    if (watchdog_.joinable()) {
+        platform::endrequests::stopWaiting();
+        watchdog_.join();
+    }
 }
 
 void SignalEnd::watch()
 {
-    if (signalPipe[0] < 0 || notifier_)
-        return;
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
-    connect(notifier_, &QSocketNotifier::activated, this, &SignalEnd::readSignal);
+    hangWhenTestAsks(this);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    watching_ = true;
+    if (caught_ != 0)
+        endEventLoop();
 }
 
-void SignalEnd::readSignal()
+int SignalEnd::caught() const
 {
-    char byte = 0;
-    while (::read(signalPipe[0], &byte, 1) == 1) {
-        if (caught_ == 0)
-            caught_ = static_cast<unsigned char>(byte);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return caught_;
+}
+
+void SignalEnd::waitForRequest()
+{
+    const int request = platform::endrequests::waitForOne();
+    if (request == 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        caught_ = request;
+        if (watching_)
+            endEventLoop();
     }
-    if (caught_ != 0)
-        QCoreApplication::exit(128 + caught_);
+    std::this_thread::sleep_for(orderlyEndLimit);
+    platform::endrequests::endAsRequested(request);
+}
+
+void SignalEnd::endEventLoop()
+{
+    // Queued, so that it runs in the event loop even before it has started.
+    QMetaObject::invokeMethod(
+        this, [this] { QCoreApplication::exit(128 + caught()); }, Qt::QueuedConnection);
 }
 
 } // namespace app

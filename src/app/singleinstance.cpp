@@ -1,5 +1,9 @@
 #include "app/singleinstance.h"
 
+#include "platform/processes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,8 +16,8 @@ namespace app {
 
 namespace {
 
-constexpr int answerTimeout = 3000;
 const QByteArray raiseRequest = QByteArrayLiteral("raise\n");
+const QByteArray raiseAnswer = QByteArrayLiteral("raised\n");
 
 // The session the program shows on: its display, as the platform will use it.
 QString sessionName()
@@ -39,28 +43,17 @@ SingleInstance::SingleInstance(const QString &program)
     // holder is gone.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
-        if (lock_->error() == QLockFile::LockFailedError) {
-            elsewhere_ = true;
-            askRunningCopy();
-        }
         // A runtime folder we cannot write to leaves the program on its own.
-        return;
-    }
-
-    // A socket left by a copy that was killed is in the way.
-    QLocalServer::removeServer(name_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().contains('\n'))
-                    raise();
-            });
+        if (lock_->error() != QLockFile::LockFailedError)
+            return;
+        if (askRunningCopy()) {
+            elsewhere_ = true;
+            return;
         }
-    });
-    server_->listen(name_);
+        if (!takeOver())
+            return;
+    }
+    listen();
 }
 
 SingleInstance::~SingleInstance() = default;
@@ -70,27 +63,74 @@ void SingleInstance::bringsToFront(QWidget *window)
     window_ = window;
 }
 
-void SingleInstance::askRunningCopy()
+bool SingleInstance::askRunningCopy()
 {
     // The running copy may be starting still: it listens right after taking
     // the lock, so a few tries reach it.
     QLocalSocket socket;
     for (int attempt = 0; attempt < 30; ++attempt) {
         socket.connectToServer(name_);
-        if (socket.waitForConnected(answerTimeout / 30))
+        if (socket.waitForConnected(100))
             break;
         socket.abort();
         QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState) {
-        qWarning("%s runs already but does not answer", qPrintable(QDir::toNativeSeparators(name_)));
-        return;
-    }
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return false;
     socket.write(raiseRequest);
-    socket.waitForBytesWritten(answerTimeout);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(answerTimeout);
+    if (!socket.waitForBytesWritten(answerTimeout))
+        return false;
+    // The system takes the request even from a copy whose main thread hangs;
+    // only a copy that runs answers it.
+    const QDeadlineTimer deadline(answerTimeout);
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
+        answer += socket.readAll();
+    socket.abort();
+    return answer == raiseAnswer;
+}
+
+bool SingleInstance::takeOver()
+{
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    if (!lock_->getLockInfo(&holder, &host, &application) || holder == QCoreApplication::applicationPid()) {
+        qWarning("%s runs already but does not answer; this copy runs beside it",
+                 qPrintable(QDir::toNativeSeparators(name_)));
+        return false;
+    }
+    qWarning("%s runs already, in process %lld, but does not answer; it is ended and this copy takes its "
+             "place",
+             qPrintable(QDir::toNativeSeparators(name_)), holder);
+    // Asked first, as a logout asks: a copy that only hangs in its main thread
+    // still ends itself in time; one that does not is ended at once.
+    if (platform::askToEnd(holder) && lock_->tryLock(endTimeout))
+        return true;
+    if (platform::endAtOnce(holder) && lock_->tryLock(endTimeout))
+        return true;
+    qWarning("%s could not be ended; this copy runs beside it", qPrintable(QDir::toNativeSeparators(name_)));
+    return false;
+}
+
+void SingleInstance::listen()
+{
+    // A socket left by a copy that ended without removing it is in the way.
+    QLocalServer::removeServer(name_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = server_->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                if (!peer->readAll().contains('\n'))
+                    return;
+                peer->write(raiseAnswer);
+                raise();
+            });
+        }
+    });
+    server_->listen(name_);
 }
 
 void SingleInstance::raise()

@@ -1,6 +1,7 @@
 #include "browser/enginestart.h"
 
 #include "browser/screenreader.h"
+#include "platform/heldlock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <sys/file.h>
 #include <utility>
 
 namespace browser {
@@ -53,12 +53,9 @@ constexpr qint64 unlockedHomeAge = qint64(24) * 60 * 60;
 
 // An open lock file, so that nobody else can take the home for one left
 // behind: the system lets go of it however the program ends.
-std::unique_ptr<QFile> holdHome(const QString &home)
+std::unique_ptr<platform::HeldLock> holdHome(const QString &home)
 {
-    auto lock = std::make_unique<QFile>(home + QLatin1Char('/') + lockName);
-    if (!lock->open(QIODevice::ReadWrite) || ::flock(lock->handle(), LOCK_EX | LOCK_NB) != 0)
-        return nullptr;
-    return lock;
+    return platform::HeldLock::tryHold(home + QLatin1Char('/') + lockName);
 }
 
 // Homes of programs that could not remove their own (killed with SIGKILL, or
@@ -69,7 +66,7 @@ void removeLeftHomes()
     while (homes.hasNext()) {
         const QString home = homes.next();
         if (QFileInfo::exists(home + QLatin1Char('/') + lockName)) {
-            if (const std::unique_ptr<QFile> lock = holdHome(home))
+            if (const std::unique_ptr<platform::HeldLock> lock = holdHome(home))
                 QDir(home).removeRecursively();
         } else if (homes.fileInfo().lastModified().secsTo(QDateTime::currentDateTime()) >= unlockedHomeAge) {
             QDir(home).removeRecursively();

@@ -7,9 +7,12 @@
 
 #include <memory>
 
-class QFile;
 class QTemporaryDir;
 class QWebEnginePage;
+
+namespace platform {
+class HeldLock;
+} // namespace platform
 
 namespace browser {
 
@@ -106,7 +109,7 @@ private:
     QProcessEnvironment startEnvironment_;
     std::unique_ptr<QTemporaryDir> home_;
     // Declared after the home, so that it lets go of it before it is removed.
-    std::unique_ptr<QFile> lock_;
+    std::unique_ptr<platform::HeldLock> lock_;
     QString error_;
 };
 

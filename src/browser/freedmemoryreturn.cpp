@@ -1,8 +1,6 @@
 #include "browser/freedmemoryreturn.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "platform/freedmemory.h"
 
 namespace browser {
 
@@ -10,12 +8,7 @@ FreedMemoryReturn::FreedMemoryReturn(QObject *parent) : QObject(parent)
 {
     soon_.setSingleShot(true);
     soon_.setInterval(delayMs);
-    connect(&soon_, &QTimer::timeout, this, [] {
-#ifdef __GLIBC__
-        // Under a millisecond for the program's heaps.
-        malloc_trim(0);
-#endif
-    });
+    connect(&soon_, &QTimer::timeout, this, &platform::returnFreedMemory);
 }
 
 void FreedMemoryReturn::watch(QObject *object)

@@ -2,8 +2,10 @@
 // the system once a watched object has gone, and not before.
 
 #include "browser/freedmemoryreturn.h"
+#include "platform/memory.h"
+#include "tests/support/timeouts.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <cstdlib>
@@ -14,14 +16,9 @@ namespace {
 // The process's anonymous resident memory, in MiB.
 double anonymousMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    return double(
+               platform::memoryOf(QCoreApplication::applicationPid(), platform::Memory::ResidentAnonymous)) /
+           (1024.0 * 1024.0);
 }
 
 // 40 MB in pieces of a kilobyte, all freed but one in 64, which keep the
@@ -97,7 +94,7 @@ void TestFreedMemoryReturn::freedMemoryGoesBackOnceWatchedObjectHasGone()
                 QStringLiteral("%1 MiB of %2 given back").arg(held - anonymousMiB()).arg(held - before)));
         return;
     }
-    QTest::qWait(2 * browser::FreedMemoryReturn::delayMs);
+    nothingMoreHappens(2 * browser::FreedMemoryReturn::delayMs);
     QVERIFY2(held - anonymousMiB() < 5,
              qPrintable(QStringLiteral("%1 MiB given back").arg(held - anonymousMiB())));
     delete watched;
