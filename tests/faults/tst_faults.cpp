@@ -4,6 +4,7 @@
 #include "browser/enginestart.h"
 #include "browser/untrustedpage.h"
 #include "browser/webbrowser.h"
+#include "config/objectnames.h"
 #include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +45,7 @@ namespace {
 struct Edition
 {
     std::unique_ptr<QWidget> form;
+    browser::WebBrowser *browser = nullptr;
     QList<QWidget *> fetchControls; // channels 1 to 3
     EditionStatus texts;
     std::function<bool()> resting; // nothing left in the loading state
@@ -54,11 +57,12 @@ struct Edition
 // once a load has ended.
 template <typename Form>
 Edition makeEdition(const Settings &settings, shell::Desktop &desktop, const EditionStatus &texts,
-                    const QStringList &controls)
+                    const QString &page, const QStringList &controls)
 {
     Edition e;
     e.form = std::make_unique<Form>(settings, desktop);
     QWidget *form = e.form.get();
+    e.browser = form->findChild<browser::WebBrowser *>(page);
     for (const QString &name : controls.mid(0, 3))
         e.fetchControls << form->findChild<QWidget *>(name);
     e.texts = texts;
@@ -74,15 +78,18 @@ Edition makeEdition(const Settings &settings, shell::Desktop &desktop, const Edi
 
 Edition fullEdition(const Settings &settings, shell::Desktop &desktop)
 {
-    return makeEdition<mirrorboard::FullWindow>(settings, desktop, fullStatus,
-                                                {"command1", "command2", "command3", "command4", "command5"});
+    namespace names = objectnames::full;
+    return makeEdition<mirrorboard::FullWindow>(
+        settings, desktop, fullStatus, names::page,
+        {names::fetch1, names::fetch2, names::fetch3, names::hiddenFetch4, names::hiddenFetch5});
 }
 
 Edition liteEdition(const Settings &settings, shell::Desktop &desktop)
 {
+    namespace names = objectnames::lite;
     return makeEdition<lite::LiteWindow>(
-        settings, desktop, liteStatus,
-        {"CommandGet", "CommandGet2", "CommandGet3", "CommandGet4", "CommandGet5"});
+        settings, desktop, liteStatus, names::page,
+        {names::fetch1, names::fetch2, names::fetch3, names::hiddenFetch4, names::hiddenFetch5});
 }
 
 using EditionFactory = Edition (*)(const Settings &, shell::Desktop &);
@@ -116,22 +123,6 @@ QByteArray fullPage(const QByteArray &body, const QByteArray &head = QByteArray(
            "'clicked', true);</script>" +
            head + "</head><body style='margin:0;height:100%'>" + body + "</body></html>";
 }
-
-// What a scenario does besides pressing the second channel.
-enum class Action {
-    None,
-    Refused,      // nothing listens on the second channel's host
-    Clicks,       // every fetch control 50 times in one second
-    Close,        // the window is closed while the page loads
-    ClickPage,    // the user clicks the page shown before fetching again
-    HttpsFails,   // the page redirects to HTTPS with a certificate nobody trusts
-    FetchAgain,   // the second channel is pressed again once its page has left what it leaves
-    Lingers,      // the result is looked at again a while after the page loaded
-    History,      // the mouse's back and forward buttons over the page, once it moved on by itself
-    OverMemory,   // the page's renderer grows past the memory limit once it loaded
-    KillRenderer, // the renderer of the fetch's page is killed while the service says nothing
-    PagePopup,    // the page's own popup is opened, then the third channel pressed through the X server
-};
 
 // The page's own popups (a list, a calendar) that are on the screen.
 QList<QWidget *> shownPopups()
@@ -246,17 +237,497 @@ private:
     QSslServer server_;
 };
 
+// Short limits keep the table quick; they are the ones the results below are measured against.
+constexpr auto limit = 4s;
+constexpr qint64 memoryLimit = qint64(1) << 30;
+// How long a flood runs before the fetch after it.
+constexpr int floodLasts = 3000;
+// How long a user looks at a page just shown before clicking it.
+constexpr int userLooks = 1000;
+// How long the resident memory holds still before it is read: longer than the
+// pages a fetch ended take to go once nothing loads, and than the moment after
+// which what they freed is given back.
+constexpr int memoryHoldsStill = 1000;
+
+// The resident memory once it has held still, within a hundredth, for
+// memoryHoldsStill; nothing if it keeps changing.
+std::optional<qint64> settledResidentKiB()
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 latest = residentKiB();
+    qint64 still = latest;
+    qint64 stillSince = 0;
+    const bool settled = waitFor(
+        [&] {
+            latest = residentKiB();
+            if (qAbs(latest - still) > still / 100) {
+                still = latest;
+                stillSince = clock.elapsed();
+            }
+            return clock.elapsed() - stillSince >= memoryHoldsStill;
+        },
+        timeouts::memoryAtRest);
+    return settled ? std::optional<qint64>(latest) : std::nullopt;
+}
+
+// The test's HOME: a folder of its own with a user's usual folders, to see
+// that nothing is written in it.
+struct UserHome
+{
+    QString path;
+    // What a user's home holds, and whose change is seen at once: a file the
+    // engine makes and removes straight away leaves nothing to find later.
+    QStringList folders;
+
+    // Everything in it but those folders.
+    QStringList left() const
+    {
+        QStringList found;
+        QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next().mid(path.size() + 1);
+            if (!folders.contains(entry))
+                found << entry;
+        }
+        return found;
+    }
+};
+
+class Run;
+
+// What a row does from its first press until the checks every row ends with;
+// `arrange`, if any, first readies the hosts or the settings the window is
+// made with.
+struct Action
+{
+    using Step = void (*)(Run &);
+
+    Action() = default;
+    Action(Step steps, Step before = nullptr) : act(steps), arrange(before) {}
+
+    Step act = nullptr;
+    Step arrange = nullptr;
+};
+
 struct Scenario
 {
-    const char *name;
-    Reply reply;
+    const char *name = nullptr;
+    Reply reply; // the second channel's answer
     Action action;
-    bool succeeds;
-    bool flood;
+    bool succeeds = false;
+    bool flood = false;
     // How many times in a row the second channel is pressed, each to its end.
     int presses = 1;
 };
 
+// One row: the three hosts, the edition's window on them, and what the checks
+// every row ends with compare against.
+class Run
+{
+public:
+    Run(EditionFactory makeEdition, const Scenario &scenario, const UserHome &home);
+    Q_DISABLE_COPY_MOVE(Run)
+
+    // The window shown until its start page completed, its browser's limits
+    // shortened; before a flood, two normal fetches to measure memory against.
+    void start();
+    // The checks every row ends with: nothing left on the screen or opened,
+    // the next fetch on another channel within the limit and with one
+    // request, the user's home untouched, the memory given back after a
+    // flood, and no renderer left once the window closes.
+    void verifyEnd();
+
+    browser::WebBrowser *browser() const { return edition.browser; }
+
+    // One of the row's presses of the second channel.
+    void pressSecond();
+    // A press of the second channel beyond the row's, whose page starts no
+    // navigation of its own.
+    void pressSecondAgain();
+    // Waits until the load a press started has ended as the row says, the
+    // window taking keys meanwhile.
+    void verifyOutcome();
+    // The row's presses of the second channel, each to its end; `afterEach`
+    // checks what each left.
+    void fetchRowPresses(const std::function<void()> &afterEach = {});
+    // The same, then the page shown looked at as long as a user looks before
+    // clicking it.
+    void fetchAndLookAtPage();
+    // For a row that presses the second channel too often to bound its requests.
+    void leaveSecondChannelUncounted() { secondChannelCounted_ = false; }
+    // Closes the window and shows a new one.
+    void reopen();
+
+    LoopbackServer host1, host2, host3;
+    std::unique_ptr<UntrustedTlsServer> untrustedTls;
+    Settings settings;
+    RecordingDesktop desktop;
+    Edition edition;
+    const Scenario row;
+
+private:
+    void showWindow();
+
+    const EditionFactory makeEdition_;
+    const UserHome &home_;
+    QFileSystemWatcher homeWatch_;
+    QStringList changedInHome_;
+    qint64 memoryAfterNormalFetch_ = 0;
+    // The longest time the event loop was away, for the record.
+    QElapsedTimer sinceBeat_;
+    qint64 longestStall_ = 0;
+    QTimer heartbeat_;
+    int extraSecondPresses_ = 0;
+    bool secondChannelCounted_ = true;
+};
+
+Run::Run(EditionFactory makeEdition, const Scenario &scenario, const UserHome &home)
+    : settings(loopbackSettings(host1, host2, host3)), row(scenario), makeEdition_(makeEdition), home_(home)
+{
+    const Reply latest = Reply::page("<html><body><p>latest addresses</p></body></html>");
+    host1.route("/redir.php", latest);
+    host2.route("/redir.php", row.reply);
+    host2.route("/frame", latest);
+    // A worker that would answer every later navigation of its origin itself.
+    Reply worker = Reply::page("self.oninstall = () => self.skipWaiting();"
+                               "self.onactivate = e => e.waitUntil(clients.claim());"
+                               "self.onfetch = e => { if (e.request.mode === 'navigate')"
+                               " e.respondWith(new Response('<title>worker</title>',"
+                               " {headers: {'Content-Type': 'text/html'}})); };");
+    worker.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/javascript"))};
+    host2.route("/sw.js", worker);
+    host3.route("/redir.php", latest);
+}
+
+void Run::start()
+{
+    if (row.action.arrange) {
+        row.action.arrange(*this);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    homeWatch_.addPath(home_.path);
+    for (const QString &folder : home_.folders)
+        homeWatch_.addPath(home_.path + QLatin1Char('/') + folder);
+    QObject::connect(&homeWatch_, &QFileSystemWatcher::directoryChanged, &homeWatch_,
+                     [this](const QString &path) {
+                         const QString folder = path.mid(home_.path.size());
+                         if (!changedInHome_.contains(folder))
+                             changedInHome_ << folder;
+                     });
+
+    showWindow();
+    if (QTest::currentTestFailed())
+        return;
+    // Against as many normal fetches as the flood's page and the fetch after it.
+    if (row.flood) {
+        for (int fetch = 1; fetch <= 2; ++fetch) {
+            QTest::mouseClick(edition.fetchControls[0], Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, timeouts::request);
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+        }
+        const std::optional<qint64> memory = settledResidentKiB();
+        QVERIFY2(memory, "the resident memory does not hold still");
+        memoryAfterNormalFetch_ = *memory;
+    }
+
+    heartbeat_.setInterval(20);
+    QObject::connect(&heartbeat_, &QTimer::timeout, &heartbeat_,
+                     [this] { longestStall_ = qMax(longestStall_, sinceBeat_.restart()); });
+    sinceBeat_.start();
+    heartbeat_.start();
+}
+
+void Run::showWindow()
+{
+    edition = makeEdition_(settings, desktop);
+    browser()->setNavigationTimeout(limit);
+    browser()->setPartsTimeout(limit);
+    browser()->setRendererMemoryLimit(memoryLimit);
+    showUntilStartPageComplete(*edition.form, edition.texts);
+}
+
+void Run::pressSecond()
+{
+    QTest::mouseClick(edition.fetchControls[1], Qt::LeftButton);
+}
+
+void Run::pressSecondAgain()
+{
+    ++extraSecondPresses_;
+    pressSecond();
+}
+
+void Run::verifyOutcome()
+{
+    InputCounter input;
+    edition.form->installEventFilter(&input);
+    for (QObject *child : edition.form->findChildren<QWidget *>())
+        child->installEventFilter(&input);
+    QTest::keyClick(edition.form->windowHandle(), Qt::Key_Shift);
+    QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, timeouts::reaction);
+
+    const QString expected = row.succeeds ? edition.texts.complete : edition.texts.failed;
+    QTRY_COMPARE_WITH_TIMEOUT(edition.status(), expected, timeouts::faultyLoad);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::faultyLoad);
+    QVERIFY(edition.resting());
+}
+
+void Run::fetchRowPresses(const std::function<void()> &afterEach)
+{
+    for (int press = 1; press <= row.presses; ++press) {
+        pressSecond();
+        verifyOutcome();
+        if (QTest::currentTestFailed())
+            return;
+        if (afterEach) {
+            afterEach();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+}
+
+void Run::fetchAndLookAtPage()
+{
+    fetchRowPresses();
+    if (QTest::currentTestFailed())
+        return;
+    // A page just shown drops clicks for a while after it is drawn (a colour
+    // picker's for up to a second, though it feels the pointer before);
+    // a user is never faster.
+    QVERIFY(waitUntilDrawn(browser()->page()));
+    QTest::qWait(userLooks);
+}
+
+void Run::reopen()
+{
+    edition.form.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
+    showWindow();
+}
+
+void Run::verifyEnd()
+{
+    if (row.flood)
+        QTest::qWait(floodLasts);
+    qInfo("longest stall of the event loop: %lld ms", longestStall_);
+
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QStringList windows;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        // Popups drawn by the page itself (a list, a calendar) may stay.
+        if (widget->isVisible() && !widget->windowFlags().testFlag(Qt::Popup))
+            windows << QString::fromLatin1(widget->metaObject()->className());
+    }
+    QCOMPARE(windows, QStringList{QString::fromLatin1(edition.form->metaObject()->className())});
+    QCOMPARE(desktop.opened, QList<QUrl>());
+
+    // A later fetch on another channel shows its page within the limit,
+    // whatever the page before it still runs.
+    const qsizetype before = host3.requests().size();
+    QElapsedTimer sincePress;
+    sincePress.start();
+    QTest::mouseClick(edition.fetchControls[2], Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(edition.status(), edition.texts.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+    QVERIFY(edition.resting());
+    QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
+    QCOMPARE(browser()->page()->url().port(), int(host3.port()));
+    // One press is one request, whatever the page before it did; and a page's
+    // own navigations once its document came are a handful at most.
+    nothingMoreHappens(timeouts::quietAfterRequest);
+    QCOMPARE(host3.requestsFor("/redir.php").size(), before + 1);
+    if (secondChannelCounted_ && row.reply.status / 100 != 3)
+        QCOMPARE_LE(host2.requestsFor("/redir.php").size(),
+                    row.presses * (1 + browser::UntrustedPage::ownNavigationAllowance) + extraSecondPresses_);
+
+    if (row.flood) {
+        const std::optional<qint64> memoryAfter = settledResidentKiB();
+        QVERIFY2(memoryAfter, "the resident memory does not hold still");
+        qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
+              memoryAfterNormalFetch_, *memoryAfter);
+        QCOMPARE_LT(*memoryAfter, memoryAfterNormalFetch_ + memoryAfterNormalFetch_ / 10);
+    }
+    QCOMPARE(home_.left().join(QStringLiteral(", ")), QString());
+    QCOMPARE(changedInHome_.join(QStringLiteral(", ")), QString());
+
+    // Closing ends every renderer, whatever its page was doing.
+    QCOMPARE_GT(liveRenderers(), 0);
+    edition.form.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
+}
+
+// The rows' actions, each of them its own steps.
+
+// Nothing besides: the row's presses of the second channel, each to its end.
+void fetchSecond(Run &run)
+{
+    run.fetchRowPresses();
+}
+
+// Nothing listens on the second channel's host.
+void refuseSecondChannel(Run &run)
+{
+    run.settings.redirectHost2 = refusingHost();
+}
+
+// The page redirects to HTTPS with a certificate nobody trusts.
+void redirectToUntrustedTls(Run &run)
+{
+    run.untrustedTls = std::make_unique<UntrustedTlsServer>();
+    QVERIFY2(run.untrustedTls->isListening(), "no TLS server");
+    run.host2.route("/redir.php", Reply::redirect(run.untrustedTls->url()));
+}
+
+// Every fetch control 50 times in one second.
+void clickEveryControl(Run &run)
+{
+    run.leaveSecondChannelUncounted();
+    QElapsedTimer second;
+    second.start();
+    for (int i = 0; i < 150; ++i) {
+        QTest::mouseClick(run.edition.fetchControls[i % 3], Qt::LeftButton);
+        QTest::qWait(qMax<int>(0, int((i + 1) * 1000 / 150 - second.elapsed())));
+    }
+    run.verifyOutcome();
+}
+
+// The window is closed while the page loads, and a new one shown.
+void closeWhileLoading(Run &run)
+{
+    run.pressSecond();
+    QTRY_COMPARE_WITH_TIMEOUT(run.host2.requests().size(), 1, timeouts::request);
+    run.reopen();
+}
+
+// The user clicks the page shown before fetching again.
+void clickPageOnceShown(Run &run)
+{
+    run.fetchAndLookAtPage();
+    if (QTest::currentTestFailed())
+        return;
+    QTest::mouseClick(pageSurface(run.browser()->page()), Qt::LeftButton, {}, QPoint(60, 60));
+    // A flood's page is gone with its click.
+    if (!run.row.flood)
+        QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->title(), QStringLiteral("clicked"),
+                                  timeouts::reaction);
+    // Pickers, a question before leaving, downloads: whatever the click sets off.
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+}
+
+// The second channel is pressed again once its page has left what it leaves.
+void fetchSecondAgain(Run &run)
+{
+    run.fetchRowPresses();
+    if (QTest::currentTestFailed())
+        return;
+    // What the page leaves is left once it says so; the next fetch of the
+    // same channel meets none of it, so its page finds what the first found.
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->title().left(4), QStringLiteral("left"),
+                              timeouts::script);
+    const QString firstFound = run.browser()->page()->title();
+    run.pressSecondAgain();
+    QTRY_COMPARE_WITH_TIMEOUT(run.host2.requestsFor("/redir.php").size(), 2, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(run.edition.status(), run.edition.texts.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    const RecordedRequest again = run.host2.requestsFor("/redir.php").last();
+    QCOMPARE(again.values("Cookie"), QList<QByteArray>());
+    QCOMPARE(again.values("Authorization"), QList<QByteArray>());
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->title(), firstFound, timeouts::script);
+}
+
+// The result is looked at again a while after the page loaded.
+void lookAgainLater(Run &run)
+{
+    run.fetchRowPresses();
+    if (QTest::currentTestFailed())
+        return;
+    // A page's later refused navigation does not change what its fetch came to.
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+    QCOMPARE(run.edition.status(), run.edition.texts.complete);
+    QCOMPARE(run.browser()->Busy(), false);
+}
+
+// The mouse's back and forward buttons over the page, once it moved on by itself.
+void mouseBackAndForward(Run &run)
+{
+    run.fetchRowPresses();
+    if (QTest::currentTestFailed())
+        return;
+    // What is shown is the answer to the last press: no way back to an
+    // earlier document, nor forward again.
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().path(), QStringLiteral("/frame"), timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    QVERIFY(waitUntilDrawn(run.browser()->page()));
+    // Through the X server, as the mouse gives them.
+    QWidget *form = run.edition.form.get();
+    const QPoint over = form->mapToGlobal(run.browser()->mapTo(form, QPoint(60, 60)));
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (const char *button : {"8", "9", "8"})
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+    QCOMPARE(run.host2.requestsFor("/redir.php").size(), 1);
+    QCOMPARE(run.browser()->page()->url().path(), QStringLiteral("/frame"));
+    QCOMPARE(run.edition.status(), run.edition.texts.complete);
+}
+
+// The page's renderer grows past the memory limit once it loaded.
+void fetchPastMemoryLimit(Run &run)
+{
+    run.fetchRowPresses([&run] {
+        // Taken away for an empty page; what the fetch came to stays.
+        QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().port(), -1, timeouts::script);
+        QCOMPARE(run.edition.status(), run.edition.texts.complete);
+    });
+}
+
+// The renderer of the fetch's page is killed while the service says nothing.
+void killFetchRenderer(Run &run)
+{
+    // The failure is then the renderer's, long before the answer limit.
+    run.browser()->setNavigationTimeout(2 * std::chrono::milliseconds(timeouts::faultyLoad));
+    run.pressSecond();
+    // Every renderer but the page shown's: the fetch's own among them.
+    QTRY_COMPARE_WITH_TIMEOUT(run.host2.requests().size(), 1, timeouts::request);
+    const qint64 shown = run.browser()->page()->renderProcessPid();
+    QList<qint64> killed;
+    for (const qint64 pid : liveRendererIds()) {
+        if (pid != shown && ::kill(pid_t(pid), SIGKILL) == 0)
+            killed << pid;
+    }
+    QCOMPARE_GE(killed.size(), 1);
+    run.verifyOutcome();
+}
+
+// The page's own popup is opened, then the third channel pressed through the X server.
+void openPagePopup(Run &run)
+{
+    run.fetchAndLookAtPage();
+    if (QTest::currentTestFailed())
+        return;
+    // Opened as a user opens it; a press outside the page then closes it
+    // and does what it does without it.
+    QWidget *form = run.edition.form.get();
+    clickOnScreen(form->mapToGlobal(run.browser()->mapTo(form, QPoint(30, 15))));
+    QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 1, timeouts::reaction);
+    QWidget *control = run.edition.fetchControls[2];
+    const QPoint onControl = control->mapToGlobal(control->rect().center());
+    QVERIFY(!shownPopups().first()->frameGeometry().contains(onControl));
+    const qsizetype before = run.host3.requests().size();
+    clickOnScreen(onControl);
+    QTRY_COMPARE_WITH_TIMEOUT(run.host3.requests().size(), before + 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 0, timeouts::reaction);
+    QTRY_COMPARE_WITH_TIMEOUT(run.edition.status(), run.edition.texts.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    QCOMPARE(run.browser()->page()->url().port(), int(run.host3.port()));
+}
+
+// The rows: what the second channel answers, and what the row does with it.
 QList<Scenario> scenarios()
 {
     Reply trickle = Reply::of(Reply::Kind::Trickle, "<html><body>slow page</body></html>");
@@ -290,61 +761,65 @@ QList<Scenario> scenarios()
         "<p>leave</p>", "<script>addEventListener('pagehide', () => { while (true) {} });</script>"));
 
     return {
-        {"connection refused", Reply(), Action::Refused, false, false},
-        {"no answer at all", Reply::of(Reply::Kind::NoAnswer), Action::None, false, false},
+        {"connection refused", Reply(), {fetchSecond, refuseSecondChannel}, false, false},
+        {"no answer at all", Reply::of(Reply::Kind::NoAnswer), fetchSecond, false, false},
         // Shown as it arrives: what is still missing at the limit is given up.
-        {"a body that trickles", trickle, Action::None, true, false},
-        {"reset mid-body", Reply::of(Reply::Kind::ResetMidBody, QByteArray(300000, 'r')), Action::None, false,
+        {"a body that trickles", trickle, fetchSecond, true, false},
+        {"reset mid-body", Reply::of(Reply::Kind::ResetMidBody, QByteArray(300000, 'r')), fetchSecond, false,
          false},
-        {"garbage bytes", Reply::page(garbage), Action::None, true, false},
+        {"garbage bytes", Reply::page(garbage), fetchSecond, true, false},
         {"a 20 MB page", Reply::page("<html><body>" + QByteArray(20 << 20, 'm') + "</body></html>"),
-         Action::None, true, false},
-        {"a redirect loop", Reply::redirect("/redir.php"), Action::None, false, false},
-        {"a redirect to file:", Reply::redirect("file:///etc/passwd"), Action::None, false, false},
-        {"a redirect to a custom scheme", Reply::redirect("lumora-run://x"), Action::None, false, false},
-        {"HTTP 404 with a body", Reply::page("<h1>not here</h1>", 404), Action::None, false, false},
-        {"HTTP 503 with a body", Reply::page("<h1>later</h1>", 503), Action::None, false, false},
+         fetchSecond, true, false},
+        {"a redirect loop", Reply::redirect("/redir.php"), fetchSecond, false, false},
+        {"a redirect to file:", Reply::redirect("file:///etc/passwd"), fetchSecond, false, false},
+        {"a redirect to a custom scheme", Reply::redirect("lumora-run://x"), fetchSecond, false, false},
+        {"HTTP 404 with a body", Reply::page("<h1>not here</h1>", 404), fetchSecond, false, false},
+        {"HTTP 503 with a body", Reply::page("<h1>later</h1>", 503), fetchSecond, false, false},
         {"dialogs in a loop",
          Reply::page("<script>for (let i = 0; i < 30; ++i) { alert(i); confirm(i); print(); }</script>"),
-         Action::None, true, false},
+         fetchSecond, true, false},
         {"windows opened by script",
          Reply::page("<script>for (let i = 0; i < 30; ++i) window.open('http://127.0.0.1:9/' + i);</script>"),
-         Action::None, true, false},
-        {"nested frames", Reply::page(framesPage()), Action::None, true, false},
-        {"a download", download, Action::None, false, false},
-        {"every fetch control 50 times in one second", Reply::page("<p>latest</p>"), Action::Clicks, true,
+         fetchSecond, true, false},
+        {"nested frames", Reply::page(framesPage()), fetchSecond, true, false},
+        {"a download", download, fetchSecond, false, false},
+        {"every fetch control 50 times in one second", Reply::page("<p>latest</p>"), clickEveryControl, true,
          false},
-        {"closing the window during a load", Reply::of(Reply::Kind::NoAnswer), Action::Close, false, false},
+        {"closing the window during a load", Reply::of(Reply::Kind::NoAnswer), closeWhileLoading, false,
+         false},
         {"a script that loops after the page loaded",
          Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} }, "
                                              "300);</script>")),
-         Action::None, true, false},
+         fetchSecond, true, false},
         {"a script that loops at once after the page loaded",
          Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} });"
                                              "</script>")),
-         Action::None, true, false},
-        {"a script that loops when the page is left", loopsWhenLeft, Action::ClickPage, true, false},
-        {"a script that loops when the page is left, the page untouched", loopsWhenLeft, Action::None, true,
+         fetchSecond, true, false},
+        {"a script that loops when the page is left", loopsWhenLeft, clickPageOnceShown, true, false},
+        {"a script that loops when the page is left, the page untouched", loopsWhenLeft, fetchSecond, true,
          false},
         {"windows opened by script without end",
          Reply::page(fullPage("<p>popups</p>", "<script>setInterval(() => { for (let i = 0; i < 50; ++i) "
                                                "window.open('http://127.0.0.1:9/' + i); }, 0);</script>")),
-         Action::None, true, false},
+         fetchSecond, true, false},
         {"a script in the head that never ends",
-         Reply::page(fullPage("<p>never</p>", "<script>while (true) {}</script>")), Action::None, true,
-         false},
+         Reply::page(fullPage("<p>never</p>", "<script>while (true) {}</script>")), fetchSecond, true, false},
         {"a page that asks to stay when left",
          Reply::page(fullPage("<p>stay</p>", "<script>onbeforeunload = e => { e.preventDefault(); "
                                              "return (e.returnValue = 'stay?'); };</script>")),
-         Action::ClickPage, true, false},
+         clickPageOnceShown, true, false},
         {"a colour picker", Reply::page(fullPage("<input type=color style='width:100%;height:100%'>")),
-         Action::ClickPage, true, false},
+         clickPageOnceShown, true, false},
         {"a file picker", Reply::page(fullPage("<input type=file style='width:100%;height:100%'>")),
-         Action::ClickPage, true, false},
+         clickPageOnceShown, true, false},
         {"a date picker", Reply::page(fullPage("<input type=date style='width:100%;height:100%'>")),
-         Action::ClickPage, true, false},
-        {"a password asked by the server", authentication, Action::None, false, false},
-        {"a redirect to HTTPS with an untrusted certificate", Reply(), Action::HttpsFails, false, false},
+         clickPageOnceShown, true, false},
+        {"a password asked by the server", authentication, fetchSecond, false, false},
+        {"a redirect to HTTPS with an untrusted certificate",
+         Reply(),
+         {fetchSecond, redirectToUntrustedTls},
+         false,
+         false},
         {"the storage APIs of pages",
          Reply::page(
              fullPage("<p>storage</p>",
@@ -359,131 +834,107 @@ QList<Scenario> scenarios()
                       "try { openDatabase('d', '1', 'd', 1024).transaction("
                       "t => t.executeSql('CREATE TABLE t (x)')); } catch (e) {}"
                       "</script>")),
-         Action::None, true, false},
+         fetchSecond, true, false},
         {"downloads a click of the page starts again and again",
          Reply::page(fullPage("<p>flood</p>", "<script>onload = () => document.body.addEventListener('click',"
                                               " () => { " +
                                                   blobDownload + " });</script>")),
-         Action::ClickPage, true, true},
-        {"downloads started without end", downloadFlood, Action::None, true, true},
-        {"downloads started without end, three times in a row", downloadFlood, Action::None, true, true, 3},
+         clickPageOnceShown, true, true},
+        {"downloads started without end", downloadFlood, fetchSecond, true, true},
+        {"downloads started without end, three times in a row", downloadFlood, fetchSecond, true, true, 3},
         {"a service worker that answers the origin's navigations",
          Reply::page(
              "<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
              ".then(() => navigator.serviceWorker.ready).then(() => document.title = 'left',"
              " () => document.title = 'left');</script>"),
-         Action::FetchAgain, true, false},
-        {"cookies, storage and the window's name left for the next page", leavesState, Action::FetchAgain,
-         true, false},
+         fetchSecondAgain, true, false},
+        {"cookies, storage and the window's name left for the next page", leavesState, fetchSecondAgain, true,
+         false},
         {"ArrayBuffers of 256 MB in a loop",
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => { const kept = [];"
                               " setInterval(() => kept.push(new ArrayBuffer(256 << 20)), 0); };"
                               "</script>")),
-         Action::None, true, false, 3},
+         fetchSecond, true, false, 3},
         {"ArrayBuffers of 64 MB filled in a loop",
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => { const kept = []; setInterval(() =>"
                               " kept.push(new Uint8Array(64 << 20).fill(1)), 0); };</script>")),
-         Action::OverMemory, true, false, 3},
+         fetchPastMemoryLimit, true, false, 3},
         {"a DOM that grows without end",
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => setInterval(() => {"
                               " for (let i = 0; i < 10000; ++i)"
                               " document.body.appendChild(document.createElement('div')); }, 0);"
                               "</script>")),
-         Action::None, true, false},
+         fetchSecond, true, false},
         {"a reload once loaded", Reply::page("<body onload='location.reload()'><p>again</p></body>"),
-         Action::None, true, false, 3},
-        {"a refresh at once", Reply::page("<meta http-equiv=refresh content=0><p>again</p>"), Action::None,
+         fetchSecond, true, false, 3},
+        {"a refresh at once", Reply::page("<meta http-equiv=refresh content=0><p>again</p>"), fetchSecond,
          true, false, 3},
         {"a page that sends itself to schemes not shown as it loads",
          Reply::page("<p>stays</p><script>for (const to of ['mailto:someone@example.org', 'lumora-run://x',"
                      " URL.createObjectURL(new Blob(['b'])), 'qrc:/x']) location.href = to;</script>"),
-         Action::Lingers, true, false},
+         lookAgainLater, true, false},
         {"a page that sends itself to mailto: once loaded",
          Reply::page("<p>stays</p><script>onload = () => setTimeout(() =>"
                      " location.href = 'mailto:someone@example.org', 200);</script>"),
-         Action::Lingers, true, false},
+         lookAgainLater, true, false},
         {"the mouse's back and forward buttons over a page that moved on",
          Reply::page("<script>onload = () => setTimeout(() => location.href = '/frame', 1500);</script>"),
-         Action::History, true, false},
+         mouseBackAndForward, true, false},
         {"the fetch's renderer killed while the service says nothing", Reply::of(Reply::Kind::NoAnswer),
-         Action::KillRenderer, false, false},
+         killFetchRenderer, false, false},
         {"a title set again and again",
          Reply::page(fullPage("<p>titles</p>",
                               "<script>onload = () => { let i = 0; setInterval(() => {"
                               " for (let j = 0; j < 1000; ++j) document.title = 't' + i++; },"
                               " 0); };</script>")),
-         Action::None, true, true},
+         fetchSecond, true, true},
         {"a title set in a loop that never ends",
          Reply::page(fullPage("<p>titles</p>", "<script>onload = () => { let i = 0;"
                                                " while (true) document.title = 't' + i++; };</script>")),
-         Action::None, true, true},
+         fetchSecond, true, true},
         {"console messages in a loop that never ends",
          Reply::page(fullPage("<p>console</p>", "<script>onload = () => { let i = 0;"
                                                 " while (true) console.log('m' + i++); };</script>")),
-         Action::None, true, true},
+         fetchSecond, true, true},
         {"a list opened over the window",
          Reply::page(fullPage("<select style='position:absolute;left:0;top:0;width:200px;height:30px'>"
                               "<option>one<option>two<option>three</select>")),
-         Action::PagePopup, true, false},
+         openPagePopup, true, false},
         {"a date picker opened over the window",
          Reply::page(fullPage("<input type=date onclick='this.showPicker()'"
                               " style='position:absolute;left:0;top:0;width:200px;height:30px'>")),
-         Action::PagePopup, true, false},
+         openPagePopup, true, false},
         {"a reload again and again", Reply::page("<script>setInterval(() => location.reload(), 0);</script>"),
-         Action::None, true, false},
+         fetchSecond, true, false},
     };
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(EditionFactory)
-Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Scenario)
 
 class TestFaults : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestFaults(const QString &home, const QStringList &userFolders)
-        : home_(home), userFolders_(userFolders)
-    {}
+    explicit TestFaults(const UserHome &home) : home_(home) {}
 
 private slots:
     void scenario_data();
     void scenario();
 
 private:
-    QStringList leftInHome() const;
-
-    const QString home_;
-    // What a user's home holds, and whose change is seen at once: a file the
-    // engine makes and removes straight away leaves nothing to find later.
-    const QStringList userFolders_;
+    const UserHome home_;
 };
-
-QStringList TestFaults::leftInHome() const
-{
-    QStringList left;
-    QDirIterator it(home_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next().mid(home_.size() + 1);
-        if (!userFolders_.contains(path))
-            left << path;
-    }
-    return left;
-}
 
 void TestFaults::scenario_data()
 {
     QTest::addColumn<EditionFactory>("edition");
-    QTest::addColumn<Reply>("reply");
-    QTest::addColumn<Action>("action");
-    QTest::addColumn<bool>("succeeds");
-    QTest::addColumn<bool>("flood");
-    QTest::addColumn<int>("presses");
+    QTest::addColumn<Scenario>("row");
 
     const struct
     {
@@ -496,289 +947,40 @@ void TestFaults::scenario_data()
         if (qstrcmp(edition.name, FAULTS_EDITION) != 0)
             continue;
         for (const Scenario &s : scenarios())
-            QTest::addRow("%s: %s", edition.name, s.name)
-                << edition.factory << s.reply << s.action << s.succeeds << s.flood << s.presses;
+            QTest::addRow("%s: %s", edition.name, s.name) << edition.factory << s;
     }
 }
 
 void TestFaults::scenario()
 {
     QFETCH(EditionFactory, edition);
-    QFETCH(Reply, reply);
-    QFETCH(Action, action);
-    QFETCH(bool, succeeds);
-    QFETCH(bool, flood);
-    QFETCH(int, presses);
+    QFETCH(Scenario, row);
 
-    LoopbackServer host1, host2, host3;
-    const Reply latest = Reply::page("<html><body><p>latest addresses</p></body></html>");
-    host1.route("/redir.php", latest);
-    host2.route("/redir.php", reply);
-    host2.route("/frame", latest);
-    // A worker that would answer every later navigation of its origin itself.
-    Reply worker = Reply::page("self.oninstall = () => self.skipWaiting();"
-                               "self.onactivate = e => e.waitUntil(clients.claim());"
-                               "self.onfetch = e => { if (e.request.mode === 'navigate')"
-                               " e.respondWith(new Response('<title>worker</title>',"
-                               " {headers: {'Content-Type': 'text/html'}})); };");
-    worker.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/javascript"))};
-    host2.route("/sw.js", worker);
-    host3.route("/redir.php", latest);
-    UntrustedTlsServer tls;
-    if (action == Action::HttpsFails) {
-        QVERIFY2(tls.isListening(), "no TLS server");
-        host2.route("/redir.php", Reply::redirect(tls.url()));
-    }
-    Settings settings = loopbackSettings(host1, host2, host3);
-    if (action == Action::Refused)
-        settings.redirectHost2 = refusingHost();
-
-    QFileSystemWatcher homeWatch({home_});
-    for (const QString &folder : userFolders_)
-        homeWatch.addPath(home_ + QLatin1Char('/') + folder);
-    QStringList changedInHome;
-    connect(&homeWatch, &QFileSystemWatcher::directoryChanged, this, [&](const QString &path) {
-        const QString folder = path.mid(home_.size());
-        if (!changedInHome.contains(folder))
-            changedInHome << folder;
-    });
-
-    RecordingDesktop desktop;
-    Edition e = edition(settings, desktop);
-    auto browser = [&] { return e.form->findChild<browser::WebBrowser *>("WebBrowser1"); };
-    // Short limits keep the table quick; they are the ones the results below are measured against.
-    constexpr auto limit = 4s;
-    constexpr qint64 memoryLimit = qint64(1) << 30;
-    // How long a flood runs before the fetch after it, and how long the pages
-    // ended take to be deleted once nothing loads, before memory is read.
-    constexpr int floodLasts = 3000;
-    constexpr int memorySettles = 1000;
-    // How long a user looks at a page just shown before clicking it.
-    constexpr int userLooks = 1000;
-    // A second request of one press would come about a second after the first.
-    constexpr int secondRequestWouldCome = 1200;
-    auto shortenLimits = [&] {
-        browser()->setNavigationTimeout(limit);
-        browser()->setPartsTimeout(limit);
-        browser()->setRendererMemoryLimit(memoryLimit);
-    };
-    shortenLimits();
-    showUntilStartPageComplete(*e.form, e.texts);
+    Run run(edition, row, home_);
+    run.start();
     if (QTest::currentTestFailed())
         return;
-    // Against as many normal fetches as the flood's page and the fetch after it.
-    qint64 memoryAfterNormalFetch = 0;
-    for (int fetch = 1; flood && fetch <= 2; ++fetch) {
-        QTest::mouseClick(e.fetchControls[0], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, timeouts::request);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
-    }
-    if (flood) {
-        QTest::qWait(memorySettles);
-        memoryAfterNormalFetch = residentKiB();
-    }
-
-    // The longest time the event loop was away, for the record.
-    QElapsedTimer sinceBeat;
-    qint64 longestStall = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(20);
-    connect(&heartbeat, &QTimer::timeout, this,
-            [&] { longestStall = qMax(longestStall, sinceBeat.restart()); });
-    sinceBeat.start();
-    heartbeat.start();
-
-    // The failure is then the renderer's, long before the answer limit.
-    if (action == Action::KillRenderer)
-        browser()->setNavigationTimeout(2 * std::chrono::milliseconds(timeouts::faultyLoad));
-    for (int press = 1; press <= presses; ++press) {
-        if (action == Action::Clicks) {
-            QElapsedTimer second;
-            second.start();
-            for (int i = 0; i < 150; ++i) {
-                QTest::mouseClick(e.fetchControls[i % 3], Qt::LeftButton);
-                QTest::qWait(qMax<int>(0, int((i + 1) * 1000 / 150 - second.elapsed())));
-            }
-        } else {
-            QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
-        }
-
-        if (action == Action::KillRenderer) {
-            // Every renderer but the page shown's: the fetch's own among them.
-            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, timeouts::request);
-            const qint64 shown = browser()->page()->renderProcessPid();
-            QList<qint64> killed;
-            for (const qint64 pid : liveRendererIds()) {
-                if (pid != shown && ::kill(pid_t(pid), SIGKILL) == 0)
-                    killed << pid;
-            }
-            QCOMPARE_GE(killed.size(), 1);
-        }
-        if (action == Action::Close) {
-            QTRY_COMPARE_WITH_TIMEOUT(host2.requests().size(), 1, timeouts::request);
-            e.form.reset();
-            QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
-            e = edition(settings, desktop);
-            shortenLimits();
-            showUntilStartPageComplete(*e.form, e.texts);
-            if (QTest::currentTestFailed())
-                return;
-        } else {
-            InputCounter input;
-            e.form->installEventFilter(&input);
-            for (QObject *child : e.form->findChildren<QWidget *>())
-                child->installEventFilter(&input);
-            QTest::keyClick(e.form->windowHandle(), Qt::Key_Shift);
-            QTRY_VERIFY_WITH_TIMEOUT(input.keys > 0, timeouts::reaction);
-
-            const QString expected = succeeds ? e.texts.complete : e.texts.failed;
-            QTRY_COMPARE_WITH_TIMEOUT(e.status(), expected, timeouts::faultyLoad);
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::faultyLoad);
-            QVERIFY(e.resting());
-        }
-        if (action == Action::OverMemory) {
-            // Taken away for an empty page; what the fetch came to stays.
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().port(), -1, timeouts::script);
-            QCOMPARE(e.status(), e.texts.complete);
-        }
-    }
-    if (action == Action::Lingers) {
-        // A page's later refused navigation does not change what its fetch came to.
-        nothingMoreHappens(timeouts::quietAfterPageInput);
-        QCOMPARE(e.status(), e.texts.complete);
-        QCOMPARE(browser()->Busy(), false);
-    }
-    if (action == Action::History) {
-        // What is shown is the answer to the last press: no way back to an
-        // earlier document, nor forward again.
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->url().path(), QStringLiteral("/frame"), timeouts::load);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
-        QVERIFY(waitUntilDrawn(browser()->page()));
-        // Through the X server, as the mouse gives them.
-        const QPoint over = e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(60, 60)));
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-        for (const char *button : {"8", "9", "8"})
-            runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
-        nothingMoreHappens(timeouts::quietAfterPageInput);
-        QCOMPARE(host2.requestsFor("/redir.php").size(), 1);
-        QCOMPARE(browser()->page()->url().path(), QStringLiteral("/frame"));
-        QCOMPARE(e.status(), e.texts.complete);
-    }
-    if (action == Action::FetchAgain) {
-        // What the page leaves is left once it says so; the next fetch of the
-        // same channel meets none of it, so its page finds what the first found.
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title().left(4), QStringLiteral("left"),
-                                  timeouts::script);
-        const QString firstFound = browser()->page()->title();
-        QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 2, timeouts::request);
-        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
-        const RecordedRequest again = host2.requestsFor("/redir.php").last();
-        QCOMPARE(again.values("Cookie"), QList<QByteArray>());
-        QCOMPARE(again.values("Authorization"), QList<QByteArray>());
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), firstFound, timeouts::script);
-    }
-    if (action == Action::ClickPage) {
-        // A page just shown drops clicks for a while after it is drawn (a colour
-        // picker's for up to a second, though it feels the pointer before);
-        // a user is never faster.
-        QVERIFY(waitUntilDrawn(browser()->page()));
-        QTest::qWait(userLooks);
-        QTest::mouseClick(pageSurface(browser()->page()), Qt::LeftButton, {}, QPoint(60, 60));
-        // A flood's page is gone with its click.
-        if (!flood)
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("clicked"),
-                                      timeouts::reaction);
-        // Pickers, a question before leaving, downloads: whatever the click sets off.
-        nothingMoreHappens(timeouts::quietAfterPageInput);
-    }
-    if (action == Action::PagePopup) {
-        // Opened as a user opens it; a press outside the page then closes it
-        // and does what it does without it.
-        QVERIFY(waitUntilDrawn(browser()->page()));
-        QTest::qWait(userLooks);
-        clickOnScreen(e.form->mapToGlobal(browser()->mapTo(e.form.get(), QPoint(30, 15))));
-        QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 1, timeouts::reaction);
-        QWidget *control = e.fetchControls[2];
-        const QPoint onControl = control->mapToGlobal(control->rect().center());
-        QVERIFY(!shownPopups().first()->frameGeometry().contains(onControl));
-        const qsizetype before = host3.requests().size();
-        clickOnScreen(onControl);
-        QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
-        QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 0, timeouts::reaction);
-        QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
-        QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
-        QCOMPARE(browser()->page()->url().port(), int(host3.port()));
-    }
-    if (flood)
-        QTest::qWait(floodLasts);
-    qInfo("longest stall of the event loop: %lld ms", longestStall);
-
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QStringList windows;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        // Popups drawn by the page itself (a list, a calendar) may stay.
-        if (widget->isVisible() && !widget->windowFlags().testFlag(Qt::Popup))
-            windows << QString::fromLatin1(widget->metaObject()->className());
-    }
-    QCOMPARE(windows, QStringList{QString::fromLatin1(e.form->metaObject()->className())});
-    QCOMPARE(desktop.opened, QList<QUrl>());
-
-    // A later fetch on another channel shows its page within the limit,
-    // whatever the page before it still runs.
-    const qsizetype before = host3.requests().size();
-    QElapsedTimer sincePress;
-    sincePress.start();
-    QTest::mouseClick(e.fetchControls[2], Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
-    QTRY_COMPARE_WITH_TIMEOUT(e.status(), e.texts.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
-    QVERIFY(e.resting());
-    QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
-    QCOMPARE(browser()->page()->url().port(), int(host3.port()));
-    // One press is one request, whatever the page before it did; and a page's
-    // own navigations once its document came are a handful at most.
-    nothingMoreHappens(secondRequestWouldCome);
-    QCOMPARE(host3.requestsFor("/redir.php").size(), before + 1);
-    if (action != Action::Clicks && reply.status / 100 != 3)
-        QCOMPARE_LE(host2.requestsFor("/redir.php").size(),
-                    presses * (1 + browser::UntrustedPage::ownNavigationAllowance) +
-                        (action == Action::FetchAgain));
-
-    if (flood) {
-        QTest::qWait(memorySettles);
-        const qint64 memoryAfter = residentKiB();
-        qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
-              memoryAfterNormalFetch, memoryAfter);
-        QCOMPARE_LT(memoryAfter, memoryAfterNormalFetch + memoryAfterNormalFetch / 10);
-    }
-    QCOMPARE(leftInHome().join(QStringLiteral(", ")), QString());
-    QCOMPARE(changedInHome.join(QStringLiteral(", ")), QString());
-
-    // Closing ends every renderer, whatever its page was doing.
-    QCOMPARE_GT(liveRenderers(), 0);
-    e.form.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
+    row.action.act(run);
+    if (QTest::currentTestFailed())
+        return;
+    run.verifyEnd();
 }
 
-// The test's HOME is a folder of its own with a user's usual folders, to see
-// that nothing is written in it.
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    const QStringList userFolders{QStringLiteral(".config"), QStringLiteral(".local"),
-                                  QStringLiteral(".local/share"), QStringLiteral("Downloads")};
-    takeAsUserHome(home.path(), userFolders);
+    const UserHome userHome{home.path(),
+                            {QStringLiteral(".config"), QStringLiteral(".local"),
+                             QStringLiteral(".local/share"), QStringLiteral("Downloads")}};
+    takeAsUserHome(userHome.path, userHome.folders);
     // As the programs do before they start.
     const browser::EngineStart engine = browser::prepareEngine();
     if (!engine.isValid())
         return 1;
     QApplication app(argc, argv);
-    TestFaults test(home.path(), userFolders);
+    TestFaults test(userHome);
     return QTest::qExec(&test, argc, argv);
 }
 

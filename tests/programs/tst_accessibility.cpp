@@ -2,7 +2,10 @@
 
 #include "widgets/msgbox.h"
 
+#include "config/objectnames.h"
+
 #include "tests/support/enginestart.h"
+#include "tests/support/timeouts.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -51,7 +54,7 @@ private slots:
     void pressMinimisesAsAClickDoes();
 
 private:
-    QWidget *control(int window, const QString &name) const;
+    QWidget *control(int window, QLatin1String name) const;
     void waitUntilComplete(int window);
 
     std::unique_ptr<ServedWindows> windows;
@@ -72,22 +75,22 @@ void TestAccessibility::cleanup()
     windows.reset();
 }
 
-QWidget *TestAccessibility::control(int window, const QString &name) const
+QWidget *TestAccessibility::control(int window, QLatin1String name) const
 {
     QWidget *form = windows->window(window);
-    return name == QLatin1String("Form1") ? form : form->findChild<QWidget *>(name);
+    return name == objectnames::window ? form : form->findChild<QWidget *>(name);
 }
 
 void TestAccessibility::waitUntilComplete(int window)
 {
     const EditionStatus &status = window == ServedWindows::Full ? fullStatus : liteStatus;
-    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, timeouts::load);
 }
 
 void TestAccessibility::controls_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("accessibleName");
     // Actions it must offer; without "press" among them, it must not offer one.
@@ -102,74 +105,80 @@ void TestAccessibility::controls_data()
     const QStringList button{press};
     const QStringList none;
 
-    QTest::newRow("full: window") << full << "Form1" << QAccessible::Window << "Vantor" << none << false
-                                  << true << true;
-    QTest::newRow("full: command1") << full << "command1" << QAccessible::PushButton << "一键获取最新地址"
-                                    << button << true << true << true;
-    QTest::newRow("full: command2") << full << "command2" << QAccessible::PushButton << "获取最新地址2"
-                                    << button << true << true << true;
-    QTest::newRow("full: command3") << full << "command3" << QAccessible::PushButton << "获取最新地址3"
-                                    << button << true << true << true;
-    QTest::newRow("full: about") << full << "Label1" << QAccessible::PushButton
+    QTest::newRow("full: window") << full << objectnames::window << QAccessible::Window << "Vantor" << none
+                                  << false << true << true;
+    QTest::newRow("full: command1") << full << objectnames::full::fetch1 << QAccessible::PushButton
+                                    << "一键获取最新地址" << button << true << true << true;
+    QTest::newRow("full: command2") << full << objectnames::full::fetch2 << QAccessible::PushButton
+                                    << "获取最新地址2" << button << true << true << true;
+    QTest::newRow("full: command3") << full << objectnames::full::fetch3 << QAccessible::PushButton
+                                    << "获取最新地址3" << button << true << true << true;
+    QTest::newRow("full: about") << full << objectnames::full::aboutLink << QAccessible::PushButton
                                  << "关于程序: Beta 2.10 By Pelkor" << button << true << true << true;
-    QTest::newRow("full: update") << full << "Label2" << QAccessible::PushButton << "程序更新" << button
-                                  << true << true << true;
-    QTest::newRow("full: minimise") << full << "Label11" << QAccessible::PushButton << "最小化" << button
-                                    << true << true << true;
-    QTest::newRow("full: close") << full << "Label12" << QAccessible::PushButton << "关闭 X " << button
-                                 << true << true << true;
-    QTest::newRow("full: title") << full << "Label13" << QAccessible::StaticText << fullStatus.complete
-                                 << none << false << true << true;
-    QTest::newRow("full: check box") << full << "Check1" << QAccessible::CheckBox << "窗口保持在最前前面"
-                                     << QStringList{toggle} << true << true << true;
-    QTest::newRow("full: command4") << full << "command4" << QAccessible::StaticText << "获取最新地址4"
-                                    << none << false << false << true;
-    QTest::newRow("full: command5") << full << "command5" << QAccessible::StaticText << "获取最新地址5"
-                                    << none << false << false << true;
+    QTest::newRow("full: update") << full << objectnames::full::updateLink << QAccessible::PushButton
+                                  << "程序更新" << button << true << true << true;
+    QTest::newRow("full: minimise") << full << objectnames::full::minimise << QAccessible::PushButton
+                                    << "最小化" << button << true << true << true;
+    QTest::newRow("full: close") << full << objectnames::full::close << QAccessible::PushButton << "关闭 X "
+                                 << button << true << true << true;
+    QTest::newRow("full: title") << full << objectnames::full::statusTitle << QAccessible::StaticText
+                                 << fullStatus.complete << none << false << true << true;
+    QTest::newRow("full: check box") << full << objectnames::full::keepOnTop << QAccessible::CheckBox
+                                     << "窗口保持在最前前面" << QStringList{toggle} << true << true << true;
+    QTest::newRow("full: command4") << full << objectnames::full::hiddenFetch4 << QAccessible::StaticText
+                                    << "获取最新地址4" << none << false << false << true;
+    QTest::newRow("full: command5") << full << objectnames::full::hiddenFetch5 << QAccessible::StaticText
+                                    << "获取最新地址5" << none << false << false << true;
 
-    QTest::newRow("lite: window") << lite << "Form1" << QAccessible::Dialog << "Vantor" << none << false
-                                  << true << true;
-    QTest::newRow("lite: status line") << lite << "Label1" << QAccessible::StatusBar << liteStatus.complete
-                                       << button << true << true << true;
-    QTest::newRow("lite: check box") << lite << "Check1" << QAccessible::CheckBox << "窗口总在前面"
-                                     << QStringList{toggle} << true << true << true;
-    QTest::newRow("lite: CommandGet") << lite << "CommandGet" << QAccessible::PushButton << "一键获取地址"
-                                      << button << true << true << true;
-    QTest::newRow("lite: CommandGet2")
-        << lite << "CommandGet2" << QAccessible::PushButton << "获取地址2" << button << true << true << true;
-    QTest::newRow("lite: CommandGet3")
-        << lite << "CommandGet3" << QAccessible::PushButton << "获取地址3" << button << true << true << true;
-    QTest::newRow("lite: CommandGet4")
-        << lite << "CommandGet4" << QAccessible::PushButton << "获取地址4" << button << true << false << true;
-    QTest::newRow("lite: CommandGet5")
-        << lite << "CommandGet5" << QAccessible::PushButton << "获取地址5" << button << true << false << true;
+    QTest::newRow("lite: window") << lite << objectnames::window << QAccessible::Dialog << "Vantor" << none
+                                  << false << true << true;
+    QTest::newRow("lite: status line") << lite << objectnames::lite::statusLine << QAccessible::StatusBar
+                                       << liteStatus.complete << button << true << true << true;
+    QTest::newRow("lite: check box") << lite << objectnames::lite::keepOnTop << QAccessible::CheckBox
+                                     << "窗口总在前面" << QStringList{toggle} << true << true << true;
+    QTest::newRow("lite: CommandGet") << lite << objectnames::lite::fetch1 << QAccessible::PushButton
+                                      << "一键获取地址" << button << true << true << true;
+    QTest::newRow("lite: CommandGet2") << lite << objectnames::lite::fetch2 << QAccessible::PushButton
+                                       << "获取地址2" << button << true << true << true;
+    QTest::newRow("lite: CommandGet3") << lite << objectnames::lite::fetch3 << QAccessible::PushButton
+                                       << "获取地址3" << button << true << true << true;
+    QTest::newRow("lite: CommandGet4") << lite << objectnames::lite::hiddenFetch4 << QAccessible::PushButton
+                                       << "获取地址4" << button << true << false << true;
+    QTest::newRow("lite: CommandGet5") << lite << objectnames::lite::hiddenFetch5 << QAccessible::PushButton
+                                       << "获取地址5" << button << true << false << true;
 
-    QTest::newRow("updater: window") << updater << "Form1" << QAccessible::Dialog << "程序更新" << none
-                                     << false << true << true;
-    QTest::newRow("updater: notice") << updater << "Notice" << QAccessible::EditableText << "说明" << none
-                                     << true << true << true;
+    QTest::newRow("updater: window") << updater << objectnames::window << QAccessible::Dialog << "程序更新"
+                                     << none << false << true << true;
+    QTest::newRow("updater: notice") << updater << objectnames::updater::notice << QAccessible::EditableText
+                                     << "说明" << none << true << true << true;
     QTest::newRow("updater: Command1")
-        << updater << "Command1" << QAccessible::PushButton << "快速更新" << button << true << true << true;
+        << updater << objectnames::updater::quickUpdate << QAccessible::PushButton << "快速更新" << button
+        << true << true << true;
     QTest::newRow("updater: Command2")
-        << updater << "Command2" << QAccessible::PushButton << "更新页面一" << button << true << true << true;
+        << updater << objectnames::updater::updatePage1 << QAccessible::PushButton << "更新页面一" << button
+        << true << true << true;
     QTest::newRow("updater: Command3")
-        << updater << "Command3" << QAccessible::PushButton << "更新页面二" << button << true << true << true;
-    QTest::newRow("updater: exit") << updater << "CommandExit" << QAccessible::PushButton << "退出" << button
-                                   << true << true << true;
-    QTest::newRow("updater: Text1") << updater << "Text1" << QAccessible::EditableText << "快速更新的地址"
-                                    << none << true << true << true;
-    QTest::newRow("updater: Text2") << updater << "Text2" << QAccessible::EditableText << "更新页面一的地址"
-                                    << none << true << true << true;
-    QTest::newRow("updater: Text3") << updater << "Text3" << QAccessible::EditableText << "更新页面二的地址"
-                                    << none << true << true << true;
-    QTest::newRow("updater: author") << updater << "Author" << QAccessible::StaticText
+        << updater << objectnames::updater::updatePage2 << QAccessible::PushButton << "更新页面二" << button
+        << true << true << true;
+    QTest::newRow("updater: exit") << updater << objectnames::updater::exit << QAccessible::PushButton
+                                   << "退出" << button << true << true << true;
+    QTest::newRow("updater: Text1") << updater << objectnames::updater::quickUpdateAddress
+                                    << QAccessible::EditableText << "快速更新的地址" << none << true << true
+                                    << true;
+    QTest::newRow("updater: Text2") << updater << objectnames::updater::updatePage1Address
+                                    << QAccessible::EditableText << "更新页面一的地址" << none << true << true
+                                    << true;
+    QTest::newRow("updater: Text3") << updater << objectnames::updater::updatePage2Address
+                                    << QAccessible::EditableText << "更新页面二的地址" << none << true << true
+                                    << true;
+    QTest::newRow("updater: author") << updater << objectnames::updater::author << QAccessible::StaticText
                                      << "程序更新 for Lumora最新地址发布器" << none << false << true << false;
 }
 
 void TestAccessibility::controls()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, accessibleName);
     QFETCH(QStringList, actions);
@@ -211,7 +220,8 @@ void TestAccessibility::everyShownTextAndControlHasAName()
     QStringList unnamed;
     int seen = 0;
     // The page holds its own tree; the window's controls are what is walked.
-    const QWidget *page = windows->window(window)->findChild<QWidget *>("WebBrowser1");
+    const QWidget *page = windows->window(window)->findChild<QWidget *>(
+        window == ServedWindows::Lite ? objectnames::lite::page : objectnames::full::page);
     QList<QAccessibleInterface *> pending{accessible(windows->window(window))};
     while (!pending.isEmpty()) {
         QAccessibleInterface *each = pending.takeFirst();
@@ -232,32 +242,32 @@ void TestAccessibility::everyShownTextAndControlHasAName()
 void TestAccessibility::pressSendsWhatAClickSends_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     QTest::addColumn<int>("channel");
-    QTest::newRow("full: command1") << int(ServedWindows::Full) << "command1" << 1;
-    QTest::newRow("full: command2") << int(ServedWindows::Full) << "command2" << 2;
-    QTest::newRow("full: command3") << int(ServedWindows::Full) << "command3" << 3;
-    QTest::newRow("lite: CommandGet") << int(ServedWindows::Lite) << "CommandGet" << 1;
-    QTest::newRow("lite: CommandGet2") << int(ServedWindows::Lite) << "CommandGet2" << 2;
-    QTest::newRow("lite: CommandGet3") << int(ServedWindows::Lite) << "CommandGet3" << 3;
+    QTest::newRow("full: command1") << int(ServedWindows::Full) << objectnames::full::fetch1 << 1;
+    QTest::newRow("full: command2") << int(ServedWindows::Full) << objectnames::full::fetch2 << 2;
+    QTest::newRow("full: command3") << int(ServedWindows::Full) << objectnames::full::fetch3 << 3;
+    QTest::newRow("lite: CommandGet") << int(ServedWindows::Lite) << objectnames::lite::fetch1 << 1;
+    QTest::newRow("lite: CommandGet2") << int(ServedWindows::Lite) << objectnames::lite::fetch2 << 2;
+    QTest::newRow("lite: CommandGet3") << int(ServedWindows::Lite) << objectnames::lite::fetch3 << 3;
 }
 
 void TestAccessibility::pressSendsWhatAClickSends()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(int, channel);
     QWidget *fetch = control(window, name);
 
     // A push button's press is a click shown to take a moment.
     accessible(fetch)->actionInterface()->doAction(press);
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
     waitUntilComplete(window);
     const QStringList pressed = windows->requests();
     windows->clear();
 
     QTest::mouseClick(fetch, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
     waitUntilComplete(window);
     const QStringList clicked = windows->requests();
 
@@ -270,53 +280,54 @@ void TestAccessibility::pressOnDisabledLabelButtonSendsNothing()
 {
     LoopbackServer &server = *windows->servers[0];
     server.route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    QAccessibleInterface *command1 = accessible(control(ServedWindows::Full, "command1"));
+    QAccessibleInterface *command1 = accessible(control(ServedWindows::Full, objectnames::full::fetch1));
 
     command1->actionInterface()->doAction(press);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, timeouts::request);
     QVERIFY(command1->state().disabled);
     QCOMPARE(command1->text(QAccessible::Name), QStringLiteral("加载中...请稍等"));
     command1->actionInterface()->doAction(press);
-    QTest::qWait(500);
+    nothingMoreHappens(timeouts::quietAfterPress);
     QCOMPARE(server.requests().size(), 1);
 }
 
 void TestAccessibility::pressOpensWhatAClickOpens_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("opened");
 
     const QString download = QStringLiteral("http://127.0.0.1:7/p/tesselvantor/downloads/list");
     QTest::newRow("full: about")
-        << int(ServedWindows::Full) << "Label1"
+        << int(ServedWindows::Full) << objectnames::full::aboutLink
         << QStringLiteral(
                "Lumora社区最新地址发布器\n程序版本: 2.10    ( 美化版beta )\nUpdate at 2011.08.15 by "
                "pelkor\n联系邮箱:tester@example.org")
         << QStringList();
-    QTest::newRow("full: update") << int(ServedWindows::Full) << "Label2"
+    QTest::newRow("full: update") << int(ServedWindows::Full) << objectnames::full::updateLink
                                   << QStringLiteral("下载地址：\n") + download +
                                          QStringLiteral("\n\n\n请尽量下载最新版本！")
                                   << QStringList{download};
-    QTest::newRow("lite: about") << int(ServedWindows::Lite) << "Label1"
+    QTest::newRow("lite: about") << int(ServedWindows::Lite) << objectnames::lite::statusLine
                                  << QStringLiteral(
                                         "Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
                                         "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@"
                                         "example.org")
                                  << QStringList();
-    QTest::newRow("updater: Command1") << int(ServedWindows::Updater) << "Command1" << QString()
-                                       << QStringList{QStringLiteral("host1/update.php?v=2.10")};
-    QTest::newRow("updater: Command2") << int(ServedWindows::Updater) << "Command2" << QString()
-                                       << QStringList{QStringLiteral("http://127.0.0.1:9/releases")};
-    QTest::newRow("updater: Command3")
-        << int(ServedWindows::Updater) << "Command3" << QString() << QStringList{download};
+    QTest::newRow("updater: Command1") << int(ServedWindows::Updater) << objectnames::updater::quickUpdate
+                                       << QString() << QStringList{QStringLiteral("host1/update.php?v=2.10")};
+    QTest::newRow("updater: Command2")
+        << int(ServedWindows::Updater) << objectnames::updater::updatePage1 << QString()
+        << QStringList{QStringLiteral("http://127.0.0.1:9/releases")};
+    QTest::newRow("updater: Command3") << int(ServedWindows::Updater) << objectnames::updater::updatePage2
+                                       << QString() << QStringList{download};
 }
 
 void TestAccessibility::pressOpensWhatAClickOpens()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(QString, shown);
     QFETCH(QStringList, opened);
     opened.replaceInStrings(QStringLiteral("host1"), QStringLiteral("http://") + windows->servers[0]->host());
@@ -332,8 +343,8 @@ void TestAccessibility::pressOpensWhatAClickOpens()
         else
             QTest::mouseClick(control(window, name), Qt::LeftButton);
         if (!shown.isEmpty())
-            QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), byPress ? 1 : 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), opened.size(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), byPress ? 1 : 2, timeouts::reaction);
+        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), opened.size(), timeouts::reaction);
         for (const QUrl &url : windows->desktop.opened)
             seen.append(url.toString());
         widgets::clearNextMessageBoxAnswer();
@@ -345,8 +356,8 @@ void TestAccessibility::pressOpensWhatAClickOpens()
 void TestAccessibility::pressMinimisesAsAClickDoes()
 {
     QWidget *full = windows->window(ServedWindows::Full);
-    accessible(control(ServedWindows::Full, "Label11"))->actionInterface()->doAction(press);
-    QTRY_VERIFY_WITH_TIMEOUT(full->isMinimized(), 10000);
+    accessible(control(ServedWindows::Full, objectnames::full::minimise))->actionInterface()->doAction(press);
+    QTRY_VERIFY_WITH_TIMEOUT(full->isMinimized(), timeouts::reaction);
 }
 
 QTEST_MAIN(TestAccessibility)

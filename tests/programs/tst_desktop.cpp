@@ -2,14 +2,17 @@
 // second time, left without an opener, started from a terminal. Each runs with
 // a temporary folder of the test's own, where the engine's homes show.
 
+#include "config/objectnames.h"
 #include "config/settings.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/processtree.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +31,8 @@ struct Program
     // Its folder, under which click-positions lists its controls.
     QString window;
     bool hasEngine;
+    // Where its page lies in its window, for the steps that take the focus into it.
+    QRect page{};
 };
 
 } // namespace
@@ -37,7 +42,8 @@ Q_DECLARE_METATYPE(Program)
 namespace {
 
 const Program full{QStringLiteral(MIRRORBOARD_FULL_BINARY), QStringLiteral("mirrorboard"), true};
-const Program lite{QStringLiteral(MIRRORBOARD_LITE_BINARY), QStringLiteral("mirrorboard-lite"), true};
+const Program lite{QStringLiteral(MIRRORBOARD_LITE_BINARY), QStringLiteral("mirrorboard-lite"), true,
+                   QRect(8, 16, 377, 265)};
 const Program updater{QStringLiteral(MIRRORBOARD_UPDATE_BINARY), QStringLiteral("update"), false};
 
 void addProgramRows(bool editionsOnly = false)
@@ -84,6 +90,32 @@ QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
         file.open(QIODevice::WriteOnly);
     }
     return home;
+}
+
+// What the screen shows of a part of a window.
+QImage shownPart(const QString &window, const QRect &part)
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+    import.waitForFinished(timeouts::reaction);
+    return QImage::fromData(import.readAllStandardOutput(), "PNG").copy(part);
+}
+
+// More than one colour: something is drawn on it.
+bool showsAnything(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString clickOn(QLatin1String control)
+{
+    return QStringLiteral("click:") + control;
 }
 
 void makeOld(const QString &path)
@@ -173,12 +205,12 @@ void TestDesktop::signalEndsAsCloseDoes()
         QVERIFY2(tree.size() > 1, "no engine process");
 
     ::kill(pid_t(pid), signal);
-    QTRY_COMPARE_WITH_TIMEOUT(built->process().state(), QProcess::NotRunning, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(built->process().state(), QProcess::NotRunning, timeouts::signalledEnd);
     // Dead of the signal, as a shell expects of a program ended by one.
     QCOMPARE(built->process().exitStatus(), QProcess::CrashExit);
     QCOMPARE(built->process().exitCode(), signal);
     QCOMPARE(engineHomes(*tmp_), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(stillRunning(tree), QList<qint64>(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stillRunning(tree), QList<qint64>(), timeouts::signalledEnd);
 }
 
 void TestDesktop::ignoredSignalStaysIgnored_data()
@@ -198,7 +230,8 @@ void TestDesktop::ignoredSignalStaysIgnored()
     if (QTest::currentTestFailed())
         return;
     ::kill(pid_t(built->process().processId()), SIGHUP);
-    QTest::qWait(1000);
+    // Had it ended the program, the program would be gone by now.
+    nothingMoreHappens(timeouts::signalledEnd);
     QCOMPARE(built->process().state(), QProcess::Running);
     QCOMPARE(built->visibleWindows().size(), 1);
 }
@@ -269,7 +302,7 @@ void TestDesktop::secondStartBringsFirstToFront()
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(program.binary, {});
-    QVERIFY(second.waitForFinished(20000));
+    QVERIFY(second.waitForFinished(timeouts::program));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
@@ -300,19 +333,22 @@ void TestDesktop::editionsRunSideBySide()
 void TestDesktop::noOpenerIsTold_data()
 {
     QTest::addColumn<Program>("program");
+    // Each step waits for what it shows: keys that take the focus into the
+    // page for the page to show it, a click or other keys for a new window.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("boxTitle");
 
     QTest::newRow("updater, 快速更新")
-        << updater << QStringList{"click:Command1"} << QStringLiteral("程序更新");
+        << updater << QStringList{clickOn(objectnames::updater::quickUpdate)} << QStringLiteral("程序更新");
     QTest::newRow("updater, 更新页面二")
-        << updater << QStringList{"click:Command3"} << QStringLiteral("程序更新");
-    // The update prompt first, then the box about the address it could not open.
+        << updater << QStringList{clickOn(objectnames::updater::updatePage2)} << QStringLiteral("程序更新");
     // Back from 一键获取地址 into the page, where that reaches its last link, 下载页面二.
     QTest::newRow("lite edition, a start page link")
-        << lite << QStringList{"key:shift+Tab", "key:Return"} << QStringLiteral("Vantor");
+        << lite << QStringList{"into-page:shift+Tab", "key:Return"} << QStringLiteral("Vantor");
+    // The update prompt first, then the box about the address it could not open.
     QTest::newRow("full edition, 程序更新")
-        << full << QStringList{"click:Label2", "key:Return"} << QStringLiteral("Vantor");
+        << full << QStringList{clickOn(objectnames::full::updateLink), "key:Return"}
+        << QStringLiteral("Vantor");
 }
 
 void TestDesktop::noOpenerIsTold()
@@ -325,18 +361,47 @@ void TestDesktop::noOpenerIsTold()
     if (QTest::currentTestFailed())
         return;
     const QString window = built->window();
+    // The program's windows but those known.
+    const auto windowsBut = [&](const QStringList &known) {
+        QStringList shown = built->visibleWindows();
+        for (const QString &each : known)
+            shown.removeOne(each);
+        return shown;
+    };
+    QString box;
     for (const QString &step : steps) {
+        const QString kind = step.section(QLatin1Char(':'), 0, 0);
         const QString argument = step.section(QLatin1Char(':'), 1);
-        if (step.startsWith(QLatin1String("click:")))
+        if (kind == QLatin1String("into-page")) {
+            // Drawn first, so that what changes next is the focus.
+            QImage before;
+            QVERIFY2(waitFor(
+                         [&] {
+                             before = shownPart(window, program.page);
+                             return showsAnything(before);
+                         },
+                         timeouts::load),
+                     "the page shows nothing");
+            built->pressKeys(argument);
+            QVERIFY2(waitFor([&] { return shownPart(window, program.page) != before; }, timeouts::reaction),
+                     qPrintable(step + QStringLiteral(": the page shows no focus")));
+            continue;
+        }
+        const QStringList before = built->visibleWindows();
+        if (kind == QLatin1String("click"))
             built->click(argument);
         else
             built->pressKeys(argument);
-        QTest::qWait(500);
+        QVERIFY2(waitFor(
+                     [&] {
+                         box = windowsBut(before).value(0);
+                         return !box.isEmpty();
+                     },
+                     timeouts::program),
+                 qPrintable(step + QStringLiteral(": no new window")));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(built->visibleWindows().size(), 2, 10000);
-    QStringList windows = built->visibleWindows();
-    windows.removeOne(window);
-    const QString box = windows.first();
+    // The prompt before it, if any, has gone.
+    QTRY_COMPARE_WITH_TIMEOUT(windowsBut({window}), QStringList{box}, timeouts::program);
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), box}), boxTitle);
 
     // Closed, it leaves the program as it was.
@@ -379,9 +444,10 @@ void TestDesktop::terminalStartIsQuiet()
     // A click in the page: the full edition's start page answers it with an
     // old handler that fails in the engine, which is the page's business.
     clickInWindow(built.window(), QPoint(234, 177));
-    QTest::qWait(1000);
+    // Whatever it would print, the engine has printed by then.
+    nothingMoreHappens(timeouts::quietAfterPageInput);
     ::kill(pid_t(built.process().processId()), SIGTERM);
-    QTRY_COMPARE_WITH_TIMEOUT(built.process().state(), QProcess::NotRunning, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(built.process().state(), QProcess::NotRunning, timeouts::signalledEnd);
 
     QFile file(errors);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -404,8 +470,8 @@ void TestDesktop::usersProxyCarriesFetches_data()
 {
     QTest::addColumn<Program>("program");
     QTest::addColumn<QString>("fetchButton");
-    QTest::newRow("full edition") << full << QStringLiteral("command1");
-    QTest::newRow("lite edition") << lite << QStringLiteral("CommandGet");
+    QTest::newRow("full edition") << full << QString(objectnames::full::fetch1);
+    QTest::newRow("lite edition") << lite << QString(objectnames::lite::fetch1);
 }
 
 void TestDesktop::usersProxyCarriesFetches()
@@ -423,9 +489,9 @@ void TestDesktop::usersProxyCarriesFetches()
     built.start();
     if (QTest::currentTestFailed())
         return;
-    QTest::qWait(1000);
+    // The click needs no more than the shown and active window that start() waited for.
     built.click(fetchButton);
-    QTRY_COMPARE_WITH_TIMEOUT(proxy.requests().size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.requests().size(), 1, timeouts::request);
     const QByteArray target = proxy.requests().first().target;
     QVERIFY2(target.startsWith("http://" + builtInSettings().redirectHost1.toUtf8() + "/redir.php?"),
              target.constData());

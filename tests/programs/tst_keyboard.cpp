@@ -2,6 +2,8 @@
 
 #include "widgets/msgbox.h"
 
+#include "config/objectnames.h"
+
 #include "tests/support/enginestart.h"
 #include "tests/support/timeouts.h"
 
@@ -13,6 +15,23 @@
 namespace {
 
 const QColor lightBlue(128, 128, 255);
+
+// Each window's tab stops, from where the focus is as the window comes up, once round.
+const QStringList fullTabStops{
+    objectnames::full::page,      objectnames::full::aboutLink, objectnames::full::updateLink,
+    objectnames::full::keepOnTop, objectnames::full::fetch1,    objectnames::full::fetch2,
+    objectnames::full::fetch3,    objectnames::full::minimise,  objectnames::full::close};
+const QStringList liteTabStops{objectnames::lite::fetch1,    objectnames::lite::fetch2,
+                               objectnames::lite::fetch3,    objectnames::lite::statusLine,
+                               objectnames::lite::keepOnTop, objectnames::lite::page};
+const QStringList updaterTabStops{objectnames::updater::exit,
+                                  objectnames::updater::quickUpdateAddress,
+                                  objectnames::updater::updatePage1Address,
+                                  objectnames::updater::updatePage2Address,
+                                  objectnames::updater::notice,
+                                  objectnames::updater::quickUpdate,
+                                  objectnames::updater::updatePage1,
+                                  objectnames::updater::updatePage2};
 
 // Where a tab stop's mark is looked for: the control and a few pixels round it.
 QRect around(const QWidget *window, const QWidget *control)
@@ -58,13 +77,11 @@ private slots:
 private:
     QString stop(int window) const;
     void tab(int window, bool forward = true);
-    void tabTo(int window, const QString &name);
+    void tabTo(int window, QLatin1String name);
 
     std::unique_ptr<ServedWindows> windows;
-    const QStringList controls{"WebBrowser1", "Label1",      "Label2",  "Check1",   "command1",
-                               "command2",    "command3",    "Label11", "Label12",  "CommandGet",
-                               "CommandGet2", "CommandGet3", "Notice",  "Command1", "Command2",
-                               "Command3",    "CommandExit", "Text1",   "Text2",    "Text3"};
+    // The controls of the three windows that can hold the focus.
+    const QStringList controls = fullTabStops + liteTabStops + updaterTabStops;
 };
 
 void TestKeyboard::init()
@@ -102,12 +119,12 @@ void TestKeyboard::tab(int window, bool forward)
             QTest::keyClick(focused, Qt::Key_Tab);
         else
             QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
-        moved = waitFor([&] { return stop(window) != from; }, 1000);
+        moved = waitFor([&] { return stop(window) != from; }, timeouts::quietAfterPageInput);
     }
 }
 
 // Tabs at least once, as the user does to get there.
-void TestKeyboard::tabTo(int window, const QString &name)
+void TestKeyboard::tabTo(int window, QLatin1String name)
 {
     tab(window);
     for (int stops = 0; stops < 12 && stop(window) != name; ++stops)
@@ -120,15 +137,9 @@ void TestKeyboard::tabStops_data()
     QTest::addColumn<int>("window");
     // From where the focus is as the window comes up, once round.
     QTest::addColumn<QStringList>("stops");
-    QTest::newRow("full edition") << int(ServedWindows::Full)
-                                  << QStringList{"WebBrowser1", "Label1",   "Label2",  "Check1", "command1",
-                                                 "command2",    "command3", "Label11", "Label12"};
-    QTest::newRow("lite edition") << int(ServedWindows::Lite)
-                                  << QStringList{"CommandGet", "CommandGet2", "CommandGet3",
-                                                 "Label1",     "Check1",      "WebBrowser1"};
-    QTest::newRow("updater") << int(ServedWindows::Updater)
-                             << QStringList{"CommandExit", "Text1",    "Text2",    "Text3",
-                                            "Notice",      "Command1", "Command2", "Command3"};
+    QTest::newRow("full edition") << int(ServedWindows::Full) << fullTabStops;
+    QTest::newRow("lite edition") << int(ServedWindows::Lite) << liteTabStops;
+    QTest::newRow("updater") << int(ServedWindows::Updater) << updaterTabStops;
 }
 
 void TestKeyboard::tabStops()
@@ -136,7 +147,7 @@ void TestKeyboard::tabStops()
     QFETCH(int, window);
     QFETCH(QStringList, stops);
     windows->show(window);
-    QTRY_COMPARE_WITH_TIMEOUT(stop(window), stops.first(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stop(window), stops.first(), timeouts::reaction);
 
     QStringList forward{stop(window)};
     for (qsizetype i = 0; i < stops.size(); ++i) {
@@ -159,32 +170,33 @@ void TestKeyboard::tabStops()
 void TestKeyboard::keysPressFetchControls_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("sent");
 
     const struct
     {
         int window;
-        const char *name;
+        QLatin1String name;
         const char *sent;
     } fetches[] = {
-        {ServedWindows::Full, "command1", "1: /redir.php?v=2.10&lite=false"},
-        {ServedWindows::Full, "command2", "2: /redir.php?v=2.10&lite=false"},
-        {ServedWindows::Full, "command3", "3: /redir.php?v=2.10&lite=false"},
-        {ServedWindows::Lite, "CommandGet", "1: /redir.php?v=2.10&lite=true"},
-        {ServedWindows::Lite, "CommandGet2", "2: /redir.php?v=2.10&lite=true"},
-        {ServedWindows::Lite, "CommandGet3", "3: /redir.php?v=2.10&lite=true"},
-        {ServedWindows::Updater, "Command1", "host1/update.php?v=2.10"},
-        {ServedWindows::Updater, "Command2", "http://127.0.0.1:9/releases"},
-        {ServedWindows::Updater, "Command3", "http://127.0.0.1:7/p/tesselvantor/downloads/list"},
+        {ServedWindows::Full, objectnames::full::fetch1, "1: /redir.php?v=2.10&lite=false"},
+        {ServedWindows::Full, objectnames::full::fetch2, "2: /redir.php?v=2.10&lite=false"},
+        {ServedWindows::Full, objectnames::full::fetch3, "3: /redir.php?v=2.10&lite=false"},
+        {ServedWindows::Lite, objectnames::lite::fetch1, "1: /redir.php?v=2.10&lite=true"},
+        {ServedWindows::Lite, objectnames::lite::fetch2, "2: /redir.php?v=2.10&lite=true"},
+        {ServedWindows::Lite, objectnames::lite::fetch3, "3: /redir.php?v=2.10&lite=true"},
+        {ServedWindows::Updater, objectnames::updater::quickUpdate, "host1/update.php?v=2.10"},
+        {ServedWindows::Updater, objectnames::updater::updatePage1, "http://127.0.0.1:9/releases"},
+        {ServedWindows::Updater, objectnames::updater::updatePage2,
+         "http://127.0.0.1:7/p/tesselvantor/downloads/list"},
     };
     const std::pair<int, const char *> keys[] = {
         {Qt::Key_Return, "Enter"}, {Qt::Key_Enter, "keypad Enter"}, {Qt::Key_Space, "Space"}};
     for (const auto &fetch : fetches) {
         for (const auto &[key, keyName] : keys) {
-            QTest::addRow("%s, %s", fetch.name, keyName)
-                << fetch.window << QString::fromLatin1(fetch.name) << key << QString::fromLatin1(fetch.sent);
+            QTest::addRow("%s, %s", fetch.name.data(), keyName)
+                << fetch.window << fetch.name << key << QString::fromLatin1(fetch.sent);
         }
     }
 }
@@ -192,7 +204,7 @@ void TestKeyboard::keysPressFetchControls_data()
 void TestKeyboard::keysPressFetchControls()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(int, key);
     QFETCH(QString, sent);
     sent.replace(QStringLiteral("host1"), QStringLiteral("http://") + windows->servers[0]->host());
@@ -203,14 +215,14 @@ void TestKeyboard::keysPressFetchControls()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     if (window == ServedWindows::Updater) {
-        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), 1, timeouts::reaction);
         QCOMPARE(windows->desktop.opened.first().toString(), sent);
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
     QVERIFY2(windows->requests().first().startsWith(sent), qPrintable(windows->requests().first()));
     const EditionStatus &status = window == ServedWindows::Full ? fullStatus : liteStatus;
-    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, timeouts::load);
     QCOMPARE(windows->requests().size(), 1);
     // The focus is where the press left it.
     QCOMPARE(stop(window), name);
@@ -219,20 +231,20 @@ void TestKeyboard::keysPressFetchControls()
 void TestKeyboard::keysPressWhatClicksPress_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("opened");
     QTest::newRow("full: about")
-        << int(ServedWindows::Full) << "Label1"
+        << int(ServedWindows::Full) << objectnames::full::aboutLink
         << QStringLiteral("Lumora社区最新地址发布器\n程序版本: 2.10    ( 美化版beta )\nUpdate at "
                           "2011.08.15 by pelkor\n联系邮箱:tester@example.org")
         << 0;
     QTest::newRow("full: update")
-        << int(ServedWindows::Full) << "Label2"
+        << int(ServedWindows::Full) << objectnames::full::updateLink
         << QStringLiteral(
                "下载地址：\nhttp://127.0.0.1:7/p/tesselvantor/downloads/list\n\n\n请尽量下载最新版本！")
         << 1;
-    QTest::newRow("lite: about") << int(ServedWindows::Lite) << "Label1"
+    QTest::newRow("lite: about") << int(ServedWindows::Lite) << objectnames::lite::statusLine
                                  << QStringLiteral(
                                         "Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
                                         "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@"
@@ -243,7 +255,7 @@ void TestKeyboard::keysPressWhatClicksPress_data()
 void TestKeyboard::keysPressWhatClicksPress()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(QString, shown);
     QFETCH(int, opened);
     windows->show(window);
@@ -256,7 +268,7 @@ void TestKeyboard::keysPressWhatClicksPress()
         widgets::setNextMessageBoxAnswer(
             QMessageBox::Ok, [&](const widgets::MessageBoxContent &box) { boxes.append(box.text); });
         QTest::keyClick(QApplication::focusWidget(), key);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), key == Qt::Key_Return ? 1 : 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), key == Qt::Key_Return ? 1 : 2, timeouts::reaction);
     }
     QCOMPARE(boxes, (QStringList{shown, shown}));
     QCOMPARE(windows->desktop.opened.size(), 2 * opened);
@@ -269,54 +281,59 @@ void TestKeyboard::keyPressOnLoadingLabelButtonSendsNothing()
     windows->show(ServedWindows::Full);
     if (QTest::currentTestFailed())
         return;
-    tabTo(ServedWindows::Full, QStringLiteral("command2"));
+    tabTo(ServedWindows::Full, objectnames::full::fetch2);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, timeouts::request);
     // The loading label cannot hold the focus, and no other control takes it
     // meanwhile, so the next Enter presses nothing else.
     QCOMPARE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(windows->full.get(), Qt::Key_Return);
     QTest::keyClick(windows->full.get(), Qt::Key_Space);
-    QTest::qWait(500);
+    nothingMoreHappens(timeouts::quietAfterPress);
     QCOMPARE(windows->requests().size(), 1);
 
     server.route("/redir.php", Reply::page("<title>late</title>"));
-    QTest::mouseClick(windows->full->findChild<QWidget *>("command1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*windows->full), fullStatus.complete, 20000);
-    QCOMPARE(stop(ServedWindows::Full), QStringLiteral("command2"));
+    QTest::mouseClick(windows->full->findChild<QWidget *>(objectnames::full::fetch1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*windows->full), fullStatus.complete, timeouts::load);
+    QCOMPARE(stop(ServedWindows::Full), objectnames::full::fetch2);
 }
 
 void TestKeyboard::focusMarkShowsWhereTheFocusIs_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QLatin1String>("name");
     // The colour of the mark where the window draws it, or none where the
     // control's own style does.
     QTest::addColumn<QColor>("mark");
     const QColor byStyle;
-    QTest::newRow("full: command1") << int(ServedWindows::Full) << "command1" << QColor(Qt::black);
-    QTest::newRow("full: command3") << int(ServedWindows::Full) << "command3" << QColor(Qt::black);
-    QTest::newRow("full: about") << int(ServedWindows::Full) << "Label1" << lightBlue;
-    QTest::newRow("full: update") << int(ServedWindows::Full) << "Label2" << lightBlue;
-    QTest::newRow("full: check box") << int(ServedWindows::Full) << "Check1" << lightBlue;
-    QTest::newRow("full: minimise") << int(ServedWindows::Full) << "Label11" << lightBlue;
-    QTest::newRow("full: close") << int(ServedWindows::Full) << "Label12" << lightBlue;
-    QTest::newRow("full: page") << int(ServedWindows::Full) << "WebBrowser1" << lightBlue;
+    QTest::newRow("full: command1") << int(ServedWindows::Full) << objectnames::full::fetch1
+                                    << QColor(Qt::black);
+    QTest::newRow("full: command3") << int(ServedWindows::Full) << objectnames::full::fetch3
+                                    << QColor(Qt::black);
+    QTest::newRow("full: about") << int(ServedWindows::Full) << objectnames::full::aboutLink << lightBlue;
+    QTest::newRow("full: update") << int(ServedWindows::Full) << objectnames::full::updateLink << lightBlue;
+    QTest::newRow("full: check box") << int(ServedWindows::Full) << objectnames::full::keepOnTop << lightBlue;
+    QTest::newRow("full: minimise") << int(ServedWindows::Full) << objectnames::full::minimise << lightBlue;
+    QTest::newRow("full: close") << int(ServedWindows::Full) << objectnames::full::close << lightBlue;
+    QTest::newRow("full: page") << int(ServedWindows::Full) << objectnames::full::page << lightBlue;
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
-    QTest::newRow("lite: status line") << int(ServedWindows::Lite) << "Label1" << highlight;
-    QTest::newRow("lite: page") << int(ServedWindows::Lite) << "WebBrowser1" << highlight;
-    QTest::newRow("lite: check box") << int(ServedWindows::Lite) << "Check1" << byStyle;
-    QTest::newRow("lite: CommandGet2") << int(ServedWindows::Lite) << "CommandGet2" << byStyle;
-    QTest::newRow("updater: notice") << int(ServedWindows::Updater) << "Notice" << highlight;
-    QTest::newRow("updater: Command1") << int(ServedWindows::Updater) << "Command1" << byStyle;
-    QTest::newRow("updater: exit") << int(ServedWindows::Updater) << "CommandExit" << byStyle;
+    QTest::newRow("lite: status line")
+        << int(ServedWindows::Lite) << objectnames::lite::statusLine << highlight;
+    QTest::newRow("lite: page") << int(ServedWindows::Lite) << objectnames::lite::page << highlight;
+    QTest::newRow("lite: check box") << int(ServedWindows::Lite) << objectnames::lite::keepOnTop << byStyle;
+    QTest::newRow("lite: CommandGet2") << int(ServedWindows::Lite) << objectnames::lite::fetch2 << byStyle;
+    QTest::newRow("updater: notice") << int(ServedWindows::Updater) << objectnames::updater::notice
+                                     << highlight;
+    QTest::newRow("updater: Command1")
+        << int(ServedWindows::Updater) << objectnames::updater::quickUpdate << byStyle;
+    QTest::newRow("updater: exit") << int(ServedWindows::Updater) << objectnames::updater::exit << byStyle;
 }
 
 void TestKeyboard::focusMarkShowsWhereTheFocusIs()
 {
     QFETCH(int, window);
-    QFETCH(QString, name);
+    QFETCH(QLatin1String, name);
     QFETCH(QColor, mark);
     windows->show(window);
     if (QTest::currentTestFailed())
@@ -349,10 +366,10 @@ void TestKeyboard::pointerShowsNoFocusMark()
     const QImage atRest = full.grab().toImage();
 
     // The check box and the page take the focus from the pointer.
-    QWidget *check = full.findChild<QWidget *>("Check1");
+    QWidget *check = full.findChild<QWidget *>(objectnames::full::keepOnTop);
     QTest::mouseClick(check, Qt::LeftButton);
     QTest::mouseClick(check, Qt::LeftButton);
-    QCOMPARE(stop(ServedWindows::Full), QStringLiteral("Check1"));
+    QCOMPARE(stop(ServedWindows::Full), objectnames::full::keepOnTop);
     QVERIFY(!mark->isVisible());
     QCOMPARE(full.grab().toImage(), atRest);
 }

@@ -1,5 +1,8 @@
+#include "config/objectnames.h"
+
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/timeouts.h"
 
 #include <QTest>
 
@@ -33,10 +36,13 @@ void TestProgramTraffic::wholeRun_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("fetchControls");
     QTest::addColumn<Closing>("closing");
+    namespace full = objectnames::full;
+    namespace lite = objectnames::lite;
     QTest::newRow("full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY) << "mirrorboard"
-                                  << QStringList{"command1", "command2", "command3"} << Closing::ByItsLabel;
+                                  << QStringList{full::fetch1, full::fetch2, full::fetch3}
+                                  << Closing::ByItsLabel;
     QTest::newRow("lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY) << "mirrorboard-lite"
-                                  << QStringList{"CommandGet", "CommandGet2", "CommandGet3"}
+                                  << QStringList{lite::fetch1, lite::fetch2, lite::fetch3}
                                   << Closing::ByAltF4;
 }
 
@@ -60,7 +66,6 @@ void TestProgramTraffic::wholeRun()
     program.start();
     if (QTest::currentTestFailed())
         return;
-    QTest::qWait(2000);
 
     // Requests by channel, so that one that reaches the wrong host shows.
     const auto requestCounts = [&] {
@@ -70,14 +75,16 @@ void TestProgramTraffic::wholeRun()
         return counts;
     };
     QList<qsizetype> expected{0, 0, 0};
+    // The clicks need no more than the shown and active window that start()
+    // waited for; a request sent before them shows in the counts.
     for (int i = 0; i < 3; ++i) {
         program.click(fetchControls[i]);
         expected[i] = 1;
-        QTRY_COMPARE_WITH_TIMEOUT(requestCounts(), expected, 15000);
-        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(requestCounts(), expected, timeouts::request);
+        nothingMoreHappens(timeouts::quietAfterRequest);
     }
     if (closing == Closing::ByItsLabel)
-        program.click("Label12");
+        program.click(objectnames::full::close);
     else
         program.pressKeys("alt+F4");
     program.verifyEndsWithStatusZero();

@@ -22,6 +22,11 @@ constexpr int load = 20000;
 constexpr int faultyLoad = 30000;
 // A built program shows its window, or ends once told to.
 constexpr int program = 20000;
+// A built program ends of a signal, and its engine's processes with it.
+constexpr int signalledEnd = 1000;
+// The memory the pages freed as they ended is back with the system, and the
+// resident size holds still.
+constexpr int memoryAtRest = 10000;
 
 // What an event may still set off after the test saw it handled: news from
 // the engine's processes, a request of a page's own, a window, a hand-over to
@@ -33,6 +38,12 @@ constexpr int quietAfterPageInput = 1000;
 // The same for a built program driven from outside: what a click sets off
 // passes the X server, and the opener is a process of its own.
 constexpr int quietOfProgram = 500;
+// The same after a press of a control that must fetch nothing: the request
+// of a fetch it started would have reached the loopback server.
+constexpr int quietAfterPress = 500;
+// The same once a press's request has reached the server: a second request
+// of that press, or a page's own navigation, would come about a second later.
+constexpr int quietAfterRequest = 1500;
 
 } // namespace timeouts
 
