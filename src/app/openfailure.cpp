@@ -9,7 +9,7 @@ void tellOpenFailed(QWidget *owner, const QUrl &url)
 {
     const QString address = url.toString(QUrl::FullyEncoded);
     QMessageBox box(QMessageBox::Warning, owner ? owner->windowTitle() : QString(),
-                    QStringLiteral("没有可以打开网址的程序，无法打开默认浏览器。\n"
+                    QStringLiteral("无法打开默认浏览器。\n"
                                    "请复制下面的地址，粘贴到浏览器中打开：\n\n") +
                         address,
                     QMessageBox::Ok, owner);

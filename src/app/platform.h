@@ -6,10 +6,12 @@
 
 namespace app {
 
-// The windowing platform a program runs on. A Wayland compositor lets no
-// client shape, fade, place or pin its own window; XWayland does. So where
-// the session offers X beside Wayland the programs run on X, unless the user
-// chose a platform (QT_QPA_PLATFORM).
+// The windowing platform a program runs on. A Wayland compositor places and
+// stacks its clients' windows itself; on X the programs centre their windows
+// and keep them on top. So where the session offers an X server beside
+// Wayland the programs run on X. A DISPLAY whose server does not answer (left
+// from another session) is no X: Qt would try it first and give up, so they
+// run on Wayland. The user's own choice (QT_QPA_PLATFORM) wins.
 struct PlatformChoice
 {
     // The platform to ask Qt for, or empty to leave the choice to Qt.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
@@ -20,21 +21,32 @@ public:
 
 // The real desktop (xdg-open on Linux, the shell on Windows). The opener is
 // started with the environment given, the one the program was started with:
-// not the engine's home start-up gave the program.
+// not the engine's home start-up gave the program. It runs on its own while
+// the program goes on; one still running when the desktop ends is ended
+// with it (the browser it started stays).
 class SystemDesktop final : public Desktop
 {
 public:
     explicit SystemDesktop(const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    ~SystemDesktop() override;
+    SystemDesktop(const SystemDesktop &) = delete;
+    SystemDesktop &operator=(const SystemDesktop &) = delete;
+
     void openUrl(const QUrl &url) override;
 
-    // Called with the address when no opener could be started at all (on
-    // Linux: no xdg-open on the path). An opener that starts and then fails
-    // speaks for itself.
+    // Called with the address, from the event loop, when it was not opened:
+    // no opener could be started (on Linux: no xdg-open on the path), or the
+    // opener ended saying it failed (no browser to open it with, or one that
+    // did not start). xdg-open itself shows the user nothing.
     void whenNoOpener(std::function<void(const QUrl &)> tell) { tellNoOpener_ = std::move(tell); }
 
 private:
+    void notOpened(const QUrl &url);
+
     QProcessEnvironment environment_;
     std::function<void(const QUrl &)> tellNoOpener_;
+    // Owns the openers still running, and the tellings still to come.
+    QObject running_;
 };
 
 bool isWebAddress(const QUrl &url);

@@ -1,20 +1,57 @@
 #include "app/openfailure.h"
 
+#include "shell/desktop.h"
+#include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
+#include "tests/support/timeouts.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
-// The box that stands in for a browser nobody could start.
+#include <memory>
+
+namespace {
+
+// Closes each message box that comes up, from inside its modal loop, and
+// notes its title and text.
+class BoxWatch final : public QObject
+{
+public:
+    BoxWatch()
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen << box->windowTitle() + QLatin1Char('|') + box->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        poll_.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer poll_;
+};
+
+} // namespace
+
+// The box that stands in for a browser that could not be opened.
 class TestOpenFailure : public QObject
 {
     Q_OBJECT
 private slots:
     void namesTheAddressToCopy_data();
     void namesTheAddressToCopy();
+    void shownWhenOpenerFails_data();
+    void shownWhenOpenerFails();
 };
 
 void TestOpenFailure::namesTheAddressToCopy_data()
@@ -62,6 +99,80 @@ void TestOpenFailure::namesTheAddressToCopy()
     QCOMPARE(title, QStringLiteral("程序更新"));
     QVERIFY2(text.endsWith(QLatin1Char('\n') + shown), qPrintable(text));
     QVERIFY2(copied.contains(shown), qPrintable(copied));
+}
+
+void TestOpenFailure::shownWhenOpenerFails_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<OpenerStandIn::Hold>("hold");
+    QTest::addColumn<bool>("box");
+
+    // -1: no xdg-open on the path.
+    QTest::newRow("no xdg-open") << -1 << OpenerStandIn::Hold::No << true;
+    QTest::newRow("xdg-open opens it") << 0 << OpenerStandIn::Hold::No << false;
+    QTest::newRow("xdg-open finds no browser") << 3 << OpenerStandIn::Hold::No << true;
+    QTest::newRow("the browser failed") << 4 << OpenerStandIn::Hold::No << true;
+    QTest::newRow("running the browser, which ends well") << 0 << OpenerStandIn::Hold::UntilReleased << false;
+    QTest::newRow("running the browser, which fails") << 4 << OpenerStandIn::Hold::UntilReleased << true;
+}
+
+// As each program's window has it: a press opens an address on the real
+// desktop, whose failure puts the box over the window.
+void TestOpenFailure::shownWhenOpenerFails()
+{
+    QFETCH(int, status);
+    QFETCH(OpenerStandIn::Hold, hold);
+    QFETCH(bool, box);
+
+    QTemporaryDir emptyFolder;
+    std::unique_ptr<OpenerStandIn> standIn;
+    if (status >= 0)
+        standIn = std::make_unique<OpenerStandIn>(status, hold);
+    shell::SystemDesktop desktop(
+        leaveDesktopSessionWithPath(standIn ? standIn->folder() : emptyFolder.path()));
+
+    const QString address = QStringLiteral("http://127.0.0.1:8081/update.php?v=2.10");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("程序更新"));
+    auto *open = new QPushButton(QStringLiteral("快速更新"), &window);
+    auto *other = new QPushButton(QStringLiteral("退出"), &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(open);
+    layout->addWidget(other);
+    int otherPresses = 0;
+    connect(open, &QPushButton::clicked, &window, [&] { shell::open(desktop, address); });
+    connect(other, &QPushButton::clicked, &window, [&] { ++otherPresses; });
+    desktop.whenNoOpener([&window](const QUrl &url) { app::tellOpenFailed(&window, url); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BoxWatch watch;
+
+    QTest::mouseClick(open, Qt::LeftButton);
+    if (standIn)
+        QTRY_COMPARE(standIn->calls(), QStringList{OpenerStandIn::call(address)});
+    if (hold == OpenerStandIn::Hold::UntilReleased) {
+        // The press was over long before the opener ends, and the window goes
+        // on while it runs.
+        QCOMPARE(standIn->ended(), 0);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTRY_COMPARE(otherPresses, 1);
+        nothingMoreHappens();
+        QCOMPARE(standIn->ended(), 0);
+        QCOMPARE(watch.seen, QStringList());
+        standIn->release();
+    }
+    if (standIn)
+        QTRY_COMPARE(standIn->ended(), 1);
+    if (box) {
+        QTRY_COMPARE(watch.seen.size(), 1);
+        QVERIFY2(watch.seen.first().startsWith(QStringLiteral("程序更新|")), qPrintable(watch.seen.first()));
+        QVERIFY2(watch.seen.first().endsWith(QLatin1Char('\n') + address), qPrintable(watch.seen.first()));
+    }
+    nothingMoreHappens();
+    QCOMPARE(watch.seen.size(), box ? 1 : 0);
+    // Closed, the box leaves the window as usable as before.
+    QTest::mouseClick(other, Qt::LeftButton);
+    QCOMPARE(otherPresses, hold == OpenerStandIn::Hold::UntilReleased ? 2 : 1);
 }
 
 QTEST_MAIN(TestOpenFailure)

@@ -1,56 +1,105 @@
 #include "shell/desktop.h"
 
 #include "tests/support/openerstandin.h"
+#include "tests/support/timeouts.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+namespace {
 
-// The real desktop's "open" on Linux: xdg-open from the path, and a word to
-// the program when there is none.
+const QUrl address(QStringLiteral("http://127.0.0.1:8081/update.php?v=2.10"));
+
+} // namespace
+
+// The real desktop's "open" on Linux: xdg-open from the path, left to run on
+// its own, and a word to the program when the address was not opened.
 class TestSystemDesktop : public QObject
 {
     Q_OBJECT
 private slots:
-    void tellsWhenNoOpenerStarts_data();
+    void tellsWhenNotOpened_data();
+    void tellsWhenNotOpened();
     void tellsWhenNoOpenerStarts();
+    void startsOpenerWithEnvironmentGiven();
+
+private:
+    QTemporaryDir emptyFolder_;
 };
 
-void TestSystemDesktop::tellsWhenNoOpenerStarts_data()
+void TestSystemDesktop::tellsWhenNotOpened_data()
 {
-    QTest::addColumn<int>("opener");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<OpenerStandIn::Hold>("hold");
     QTest::addColumn<bool>("told");
 
-    QTest::newRow("no xdg-open on the path") << -1 << true;
-    QTest::newRow("xdg-open opens it") << int(OpenerStandIn::Outcome::Succeeds) << false;
-    // It started: whatever it says about failing is its own.
-    QTest::newRow("xdg-open fails") << int(OpenerStandIn::Outcome::Fails) << false;
+    QTest::newRow("xdg-open opens it") << 0 << OpenerStandIn::Hold::No << false;
+    QTest::newRow("no browser to open it with") << 3 << OpenerStandIn::Hold::No << true;
+    QTest::newRow("the browser failed") << 4 << OpenerStandIn::Hold::No << true;
+    // xdg-open waits while it runs a browser of its own choosing.
+    QTest::newRow("running the browser, which ends well") << 0 << OpenerStandIn::Hold::UntilReleased << false;
+    QTest::newRow("running the browser, which fails") << 4 << OpenerStandIn::Hold::UntilReleased << true;
+}
+
+void TestSystemDesktop::tellsWhenNotOpened()
+{
+    QFETCH(int, status);
+    QFETCH(OpenerStandIn::Hold, hold);
+    QFETCH(bool, told);
+
+    OpenerStandIn standIn(status, hold);
+    shell::SystemDesktop desktop(leaveDesktopSessionWithPath(standIn.folder()));
+    QList<QUrl> tellings;
+    desktop.whenNoOpener([&](const QUrl &url) { tellings << url; });
+
+    shell::open(desktop, address.toString());
+    // Nothing is said from inside the press, not even what is known at once.
+    QCOMPARE(tellings, QList<QUrl>());
+    QTRY_COMPARE(standIn.calls(), QStringList{OpenerStandIn::call(address.toString())});
+    if (hold == OpenerStandIn::Hold::UntilReleased) {
+        // A second press while the first opener runs starts its own.
+        shell::open(desktop, address.toString());
+        QTRY_COMPARE(standIn.calls(), QStringList(2, OpenerStandIn::call(address.toString())));
+        nothingMoreHappens();
+        QCOMPARE(standIn.ended(), 0);
+        QCOMPARE(tellings, QList<QUrl>());
+        standIn.release();
+    }
+    const int presses = hold == OpenerStandIn::Hold::UntilReleased ? 2 : 1;
+    QTRY_COMPARE(standIn.ended(), presses);
+    if (told) {
+        QTRY_COMPARE(tellings, QList<QUrl>(presses, address));
+    } else {
+        nothingMoreHappens();
+        QCOMPARE(tellings, QList<QUrl>());
+    }
 }
 
 void TestSystemDesktop::tellsWhenNoOpenerStarts()
 {
-    QFETCH(int, opener);
-    QFETCH(bool, told);
-
-    QTemporaryDir emptyFolder;
-    std::unique_ptr<OpenerStandIn> standIn;
-    if (opener >= 0)
-        standIn = std::make_unique<OpenerStandIn>(OpenerStandIn::Outcome(opener));
-    const QString path = standIn ? standIn->folder() : emptyFolder.path();
-    leaveDesktopSession(path);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    leaveDesktopSession(environment, path);
-
-    shell::SystemDesktop desktop(environment);
+    shell::SystemDesktop desktop(leaveDesktopSessionWithPath(emptyFolder_.path()));
     QList<QUrl> tellings;
     desktop.whenNoOpener([&](const QUrl &url) { tellings << url; });
-    const QUrl address(QStringLiteral("http://127.0.0.1:8081/update.php?v=2.10"));
-    shell::open(desktop, address.toString());
 
-    QCOMPARE(tellings, told ? QList<QUrl>{address} : QList<QUrl>());
-    if (standIn)
-        QTRY_COMPARE(standIn->calls(), QStringList{OpenerStandIn::call(address.toString())});
+    shell::open(desktop, address.toString());
+    QCOMPARE(tellings, QList<QUrl>());
+    QTRY_COMPARE(tellings, QList<QUrl>{address});
+    nothingMoreHappens();
+    QCOMPARE(tellings, QList<QUrl>{address});
+}
+
+void TestSystemDesktop::startsOpenerWithEnvironmentGiven()
+{
+    OpenerStandIn standIn(0);
+    QProcessEnvironment environment = leaveDesktopSessionWithPath(standIn.folder());
+    environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/as-started"));
+    // Start-up points the program's own home at the engine's.
+    qputenv("HOME", "/tmp/engine-home");
+    shell::SystemDesktop desktop(environment);
+
+    shell::open(desktop, address.toString());
+    QTRY_COMPARE(standIn.ended(), 1);
+    QCOMPARE(standIn.variableOfLastCall(QStringLiteral("HOME")), QStringLiteral("/home/as-started"));
 }
 
 QTEST_GUILESS_MAIN(TestSystemDesktop)

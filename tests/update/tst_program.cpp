@@ -39,7 +39,7 @@ private slots:
     void windowAsDesigned();
     void buttonsOpenTheirAddresses_data();
     void buttonsOpenTheirAddresses();
-    void failingOpenChangesNothing();
+    void failingOpenIsTold();
     void endsWithStatusZero_data();
     void endsWithStatusZero();
 
@@ -175,22 +175,31 @@ void TestUpdateProgram::buttonsOpenTheirAddresses()
     QCOMPARE(update_->state(), QProcess::Running);
 }
 
-// An opener that starts and fails speaks for itself. Where there is none at
-// all the updater says so itself: tests/programs/tst_desktop.
-void TestUpdateProgram::failingOpenChangesNothing()
+// An opener that starts and fails gets the box that no opener at all gets
+// (tests/programs/tst_desktop); closed, it leaves the updater as it was.
+void TestUpdateProgram::failingOpenIsTold()
 {
     start(BuiltProgram::Opener::Fails);
     if (QTest::currentTestFailed())
         return;
     const QRect before = windowGeometry(window_).client;
 
-    update_->click(objectnames::updater::quickUpdate);
-    update_->click(objectnames::updater::quickUpdate);
-    QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(2, call(addresses()[0])),
-                              timeouts::program);
+    for (int press = 1; press <= 2; ++press) {
+        update_->click(objectnames::updater::quickUpdate);
+        QTRY_COMPARE_WITH_TIMEOUT(update_->openerCalls(), QStringList(press, call(addresses()[0])),
+                                  timeouts::program);
+        QTRY_COMPARE_WITH_TIMEOUT(update_->visibleWindows().size(), 2, timeouts::program);
+        QStringList windows = update_->visibleWindows();
+        windows.removeOne(window_);
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windows.first()}),
+                 QStringLiteral("程序更新"));
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.first(),
+                 QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(update_->visibleWindows(), QStringList{window_});
+    }
 
     QCOMPARE(update_->state(), QProcess::Running);
-    QCOMPARE(update_->visibleWindows(), QStringList{window_});
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
              QStringLiteral("程序更新"));
     QCOMPARE(windowGeometry(window_).client, before);
