@@ -36,6 +36,10 @@ struct ProgramDescription
 {
     // The menu entry's id, which also names the one running copy.
     QString name;
+    // The command that starts it and what it does, in one line: what --help
+    // and --version say.
+    QString command;
+    QString summary;
     // What the window cannot do on native Wayland ("cannot be centred").
     QString waylandLimits;
     // Empty for a program without the engine. Null when the engine cannot
@@ -53,6 +57,9 @@ struct ProgramDescription
 // the engine cannot start, 0 when another copy runs (which is asked to come
 // to the front), else what the event loop returns. A signal that ends the
 // program ends it with that signal once everything else is gone.
+// With --help or --version among its arguments it only prints its usage or
+// its version on standard output, before any of that, and returns 0; every
+// other argument goes to the application object, as it always did.
 int runProgram(int argc, char *argv[], const ProgramDescription &program);
 
 } // namespace app

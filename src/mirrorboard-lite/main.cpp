@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
 {
     app::ProgramDescription program;
     program.name = QStringLiteral("net.lumora.mirrorboard.lite");
+    program.command = QStringLiteral("mirrorboard-lite");
+    program.summary = QStringLiteral("Show the latest addresses of the Lumora forum in a plain window.");
     program.waylandLimits = QStringLiteral("cannot be centred or kept on top");
     program.startEngine = browser::startProgramEngine;
     program.makeWindow = [](shell::Desktop &desktop) {

@@ -10,6 +10,8 @@ int main(int argc, char *argv[])
 {
     app::ProgramDescription program;
     program.name = QStringLiteral("net.lumora.mirrorboard");
+    program.command = QStringLiteral("mirrorboard");
+    program.summary = QStringLiteral("Show the latest addresses of the Lumora forum in a borderless window.");
     program.waylandLimits =
         QStringLiteral("cannot be rounded, translucent or centred, and cannot be kept on top");
     program.startEngine = browser::startProgramEngine;

@@ -1,13 +1,16 @@
 // The start all three programs run, in a copy of this test program given an
 // engine and a window of the test's own that say on standard output what
-// happens to them, and when; and which built programs load the web engine.
+// happens to them, and when; which built programs load the web engine; and
+// what the built programs answer to --help and --version.
 
 #include "app/program.h"
 
 #include "tests/support/timeouts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,11 +85,26 @@ private:
     bool closesOnceShown_;
 };
 
-int runAsProgram(char *argv[])
+// The answer to --help of a program that does what `summary` says.
+QString usage(const char *command, const char *summary)
+{
+    return QStringLiteral("Usage: %1 [--help] [--version]\n%2\n\n"
+                          "      --help     display this help and exit\n"
+                          "      --version  output version information and exit\n")
+        .arg(QLatin1String(command), QLatin1String(summary));
+}
+
+// What a copy answers to --help and --version.
+const QString copysUsage = usage("test-program", "Says what happens to it.");
+const QString copysVersion = QStringLiteral("test-program (mirrorboard) " PROJECT_VERSION "\n");
+
+int runAsProgram(int argc, char *argv[])
 {
     const QString kind = QString::fromLocal8Bit(argv[2]);
     app::ProgramDescription program;
     program.name = QString::fromLocal8Bit(argv[3]);
+    program.command = QStringLiteral("test-program");
+    program.summary = QStringLiteral("Says what happens to it.");
     program.waylandLimits = QStringLiteral("cannot be tested");
     if (kind == engineFails) {
         program.startEngine = [] {
@@ -103,18 +122,23 @@ int runAsProgram(char *argv[])
     program.makeWindow = [closesOnceShown](shell::Desktop &) {
         return std::make_unique<SayingWindow>(closesOnceShown);
     };
-    // The options are the test's, not Qt's.
-    return app::runProgram(1, argv, program);
+    // The test's own options go; what follows them is the program's.
+    std::vector<char *> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + 4, argv + argc);
+    const int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    return app::runProgram(count, arguments.data(), program);
 }
 
 // A copy of this program run as a program of the kind given.
 class Copy
 {
 public:
-    Copy(const QString &kind, const QString &name)
+    // `arguments` are the program's own.
+    Copy(const QString &kind, const QString &name, const QStringList &arguments = {})
     {
         process_.setProgram(QCoreApplication::applicationFilePath());
-        process_.setArguments({QStringLiteral("--program"), kind, name});
+        process_.setArguments(QStringList{QStringLiteral("--program"), kind, name} + arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
     }
@@ -134,6 +158,12 @@ public:
         return said_.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     bool ended() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(0); }
+    // All it printed, once it has ended.
+    QString printed()
+    {
+        said();
+        return said_;
+    }
 
 private:
     QProcess process_;
@@ -168,6 +198,10 @@ private slots:
     void signalEndsItAfterTheEngine();
     void engineLoaded_data();
     void engineLoaded();
+    void answersOptions_data();
+    void answersOptions();
+    void builtProgramAnswers_data();
+    void builtProgramAnswers();
 };
 
 void TestProgram::runs_data()
@@ -256,10 +290,119 @@ void TestProgram::engineLoaded()
     QCOMPARE(libraries.contains(QLatin1String("libQt6WebEngine")), loadsEngine);
 }
 
+// --help and --version print their text and end before anything else: no
+// engine, no window, and no word to a copy that runs already. Other
+// arguments, and those after "--", leave the program to run.
+void TestProgram::answersOptions_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("anotherRuns");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("help") << withEngine << QStringList{"--help"} << false << copysUsage;
+    QTest::newRow("version") << withEngine << QStringList{"--version"} << false << copysVersion;
+    QTest::newRow("help of the updater") << withoutEngine << QStringList{"--help"} << false << copysUsage;
+    QTest::newRow("help while a copy runs") << withEngine << QStringList{"--help"} << true << copysUsage;
+    QTest::newRow("version while a copy runs")
+        << withEngine << QStringList{"--version"} << true << copysVersion;
+    QTest::newRow("help, then version")
+        << withEngine << QStringList{"--help", "--version"} << false << copysUsage;
+    QTest::newRow("version, then help")
+        << withEngine << QStringList{"-x", "--version", "--help"} << false << copysVersion;
+    QTest::newRow("after --") << withoutEngine << QStringList{"--", "--help"} << false
+                              << QStringLiteral("window\nshown\nwindow gone\n");
+    QTest::newRow("other arguments") << withoutEngine << QStringList{"--helper", "-version", "help"} << false
+                                     << QStringLiteral("window\nshown\nwindow gone\n");
+}
+
+void TestProgram::answersOptions()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, anotherRuns);
+    QFETCH(QString, printed);
+
+    std::unique_ptr<Copy> first;
+    if (anotherRuns) {
+        first = std::make_unique<Copy>(staysOpen, runningName());
+        QTRY_VERIFY_WITH_TIMEOUT(first->said().contains(QStringLiteral("shown")), timeouts::program);
+    }
+    Copy copy(kind, runningName(), arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.ended(), timeouts::program);
+    QCOMPARE(copy.printed(), printed);
+    QCOMPARE(copy.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy.process().exitCode(), 0);
+    if (first) {
+        QVERIFY(!first->ended());
+        QCOMPARE(first->said().constLast(), QStringLiteral("shown"));
+    }
+}
+
+// The built programs answer without a display, an engine's home or a lock:
+// with no display at all, an application object would abort the program.
+void TestProgram::builtProgramAnswers_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("printed");
+
+    const QString full = QStringLiteral(MIRRORBOARD_FULL_BINARY);
+    const QString lite = QStringLiteral(MIRRORBOARD_LITE_BINARY);
+    const QString updater = QStringLiteral(UPDATE_BINARY);
+    QTest::newRow("full edition, help")
+        << full << "--help"
+        << usage("mirrorboard", "Show the latest addresses of the Lumora forum in a borderless window.");
+    QTest::newRow("full edition, version")
+        << full << "--version" << QStringLiteral("mirrorboard " PROJECT_VERSION "\n");
+    QTest::newRow("lite edition, help")
+        << lite << "--help"
+        << usage("mirrorboard-lite", "Show the latest addresses of the Lumora forum in a plain window.");
+    QTest::newRow("lite edition, version")
+        << lite << "--version" << QStringLiteral("mirrorboard-lite (mirrorboard) " PROJECT_VERSION "\n");
+    QTest::newRow("updater, help")
+        << updater << "--help"
+        << usage("mirrorboard-update",
+                 "Open the update pages of the Lumora address publisher in the web browser.");
+    QTest::newRow("updater, version")
+        << updater << "--version" << QStringLiteral("mirrorboard-update (mirrorboard) " PROJECT_VERSION "\n");
+}
+
+void TestProgram::builtProgramAnswers()
+{
+    QFETCH(QString, binary);
+    QFETCH(QString, option);
+    QFETCH(QString, printed);
+
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString temporary = tmp.filePath(QStringLiteral("tmp"));
+    const QString runtime = tmp.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(temporary));
+    QVERIFY(QDir().mkpath(runtime));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(display));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(binary, {option});
+    QVERIFY2(program.waitForFinished(timeouts::program), qPrintable(program.errorString()));
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), printed);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(temporary).entryList(everything), QStringList());
+    QCOMPARE(QDir(runtime).entryList(everything), QStringList());
+}
+
 int main(int argc, char *argv[])
 {
     if (argc >= 4 && std::strcmp(argv[1], "--program") == 0)
-        return runAsProgram(argv);
+        return runAsProgram(argc, argv);
     QCoreApplication app(argc, argv);
     TestProgram test;
     return QTest::qExec(&test, argc, argv);

@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(Composition)
 
 namespace {
 
-const QString programsFlags = QStringLiteral("--js-flags=--expose-gc,--optimize-for-size");
+const QString programsFlags = QStringLiteral("--js-flags=--expose-gc,--optimize-for-size --log-level=3");
 const QString startedHome = QStringLiteral("/home/someone");
 const QString engineHome = QStringLiteral("/tmp/mirrorboard-engine-x");
 
