@@ -1,6 +1,5 @@
 #include "browser/enginestart.h"
 
-#include "browser/screenreader.h"
 #include "platform/heldlock.h"
 
 #include <QCoreApplication>
@@ -194,33 +193,6 @@ EngineStart prepareEngine(Composition composition)
     if (composition == Composition::Software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return start;
-}
-
-namespace {
-
-class ProgramEngineStart final : public app::ProgramEngine
-{
-public:
-    explicit ProgramEngineStart(EngineStart start) : start_(std::move(start)) {}
-
-    QProcessEnvironment startEnvironment() const override { return start_.startEnvironment(); }
-    std::unique_ptr<QObject> followScreenReader() const override
-    {
-        return std::make_unique<ScreenReaderWatch>();
-    }
-
-private:
-    EngineStart start_;
-};
-
-} // namespace
-
-std::unique_ptr<app::ProgramEngine> startProgramEngine()
-{
-    EngineStart start = prepareEngine();
-    if (!start.isValid())
-        return nullptr;
-    return std::make_unique<ProgramEngineStart>(std::move(start));
 }
 
 void collectGarbage(QWebEnginePage *page)

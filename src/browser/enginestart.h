@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/program.h"
-
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -125,11 +123,6 @@ private:
 // Says on standard error when the home cannot be made; the program should end
 // then.
 EngineStart prepareEngine(Composition composition = builtInComposition());
-
-// The engine's part of a program's start: prepareEngine() before the
-// application object, the screen reader watch once it exists. Null when the
-// engine's home cannot be made.
-std::unique_ptr<app::ProgramEngine> startProgramEngine();
 
 // Asks the page's renderer for a full collection. Documents a navigation left
 // behind otherwise stay until V8 decides on one, which a run of small pages

@@ -1,8 +1,8 @@
 #include "mirrorboard-lite/litewindow.h"
 
 #include "app/program.h"
-#include "browser/enginestart.h"
 #include "config/settings.h"
+#include "editions/programengine.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     program.command = QStringLiteral("mirrorboard-lite");
     program.summary = QStringLiteral("Show the latest addresses of the Lumora forum in a plain window.");
     program.waylandLimits = QStringLiteral("cannot be centred or kept on top");
-    program.startEngine = browser::startProgramEngine;
+    program.startEngine = editions::startProgramEngine;
     program.makeWindow = [](shell::Desktop &desktop) {
         return std::make_unique<lite::LiteWindow>(builtInSettings(), desktop);
     };

@@ -1,8 +1,8 @@
 #include "mirrorboard/fullwindow.h"
 
 #include "app/program.h"
-#include "browser/enginestart.h"
 #include "config/settings.h"
+#include "editions/programengine.h"
 
 #include <memory>
 
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     program.summary = QStringLiteral("Show the latest addresses of the Lumora forum in a borderless window.");
     program.waylandLimits =
         QStringLiteral("cannot be rounded, translucent or centred, and cannot be kept on top");
-    program.startEngine = browser::startProgramEngine;
+    program.startEngine = editions::startProgramEngine;
     program.makeWindow = [](shell::Desktop &desktop) {
         return std::make_unique<mirrorboard::FullWindow>(builtInSettings(), desktop);
     };

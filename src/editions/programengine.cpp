@@ -1,0 +1,37 @@
+#include "editions/programengine.h"
+
+#include "browser/enginestart.h"
+#include "browser/screenreader.h"
+
+#include <utility>
+
+namespace editions {
+
+namespace {
+
+class ProgramEngineStart final : public app::ProgramEngine
+{
+public:
+    explicit ProgramEngineStart(browser::EngineStart start) : start_(std::move(start)) {}
+
+    QProcessEnvironment startEnvironment() const override { return start_.startEnvironment(); }
+    std::unique_ptr<QObject> followScreenReader() const override
+    {
+        return std::make_unique<browser::ScreenReaderWatch>();
+    }
+
+private:
+    browser::EngineStart start_;
+};
+
+} // namespace
+
+std::unique_ptr<app::ProgramEngine> startProgramEngine()
+{
+    browser::EngineStart start = browser::prepareEngine();
+    if (!start.isValid())
+        return nullptr;
+    return std::make_unique<ProgramEngineStart>(std::move(start));
+}
+
+} // namespace editions
