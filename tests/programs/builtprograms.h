@@ -4,6 +4,9 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+
+#include <csignal>
 
 // The three built programs as the tests here start them; a test's CMake
 // entry names their binaries (MIRRORBOARD_FULL_BINARY and the others).
@@ -26,4 +29,24 @@ inline QStringList engineHomes(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("mirrorboard-engine-*")},
                                   QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A row for each program, or for the two editions only, in a column "program".
+inline void addProgramRows(bool editionsOnly = false)
+{
+    QTest::newRow("full edition") << full;
+    QTest::newRow("lite edition") << lite;
+    if (!editionsOnly)
+        QTest::newRow("updater") << updater;
+}
+
+// A row for each program and each signal that ends it as a close does, in
+// the columns "program" and "signal".
+inline void addEndingSignalRows()
+{
+    for (const Program &program : {full, lite, updater}) {
+        QTest::addRow("%s, SIGTERM", qPrintable(program.window)) << program << SIGTERM;
+        QTest::addRow("%s, SIGINT", qPrintable(program.window)) << program << SIGINT;
+        QTest::addRow("%s, SIGHUP", qPrintable(program.window)) << program << SIGHUP;
+    }
 }

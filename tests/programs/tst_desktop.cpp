@@ -4,6 +4,8 @@
 
 #include "config/objectnames.h"
 #include "config/settings.h"
+#include "platform/processes.h"
+#include "tests/programs/builtprograms.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/processtree.h"
@@ -24,61 +26,6 @@
 #include <memory>
 
 namespace {
-
-struct Program
-{
-    QString binary;
-    // Its folder, under which click-positions lists its controls.
-    QString window;
-    bool hasEngine;
-    // Where its page lies in its window, for the steps that take the focus into it.
-    QRect page{};
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(Program)
-
-namespace {
-
-const Program full{QStringLiteral(MIRRORBOARD_FULL_BINARY), QStringLiteral("mirrorboard"), true};
-const Program lite{QStringLiteral(MIRRORBOARD_LITE_BINARY), QStringLiteral("mirrorboard-lite"), true,
-                   QRect(8, 16, 377, 265)};
-const Program updater{QStringLiteral(MIRRORBOARD_UPDATE_BINARY), QStringLiteral("update"), false};
-
-void addProgramRows(bool editionsOnly = false)
-{
-    QTest::newRow("full edition") << full;
-    QTest::newRow("lite edition") << lite;
-    if (!editionsOnly)
-        QTest::newRow("updater") << updater;
-}
-
-QStringList engineHomes(const QTemporaryDir &tmp)
-{
-    return QDir(tmp.path())
-        .entryList({QStringLiteral("mirrorboard-engine-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
-// A process that still runs: one that ended but nobody has reaped yet does not.
-bool runs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
-}
-
-QList<qint64> stillRunning(const QList<qint64> &pids)
-{
-    QList<qint64> running;
-    for (const qint64 pid : pids) {
-        if (runs(pid))
-            running << pid;
-    }
-    return running;
-}
 
 // A home as a program leaves one, `lock` its lock file or none.
 QString makeHome(const QTemporaryDir &tmp, const QString &name, bool lock)
@@ -183,11 +130,7 @@ void TestDesktop::signalEndsAsCloseDoes_data()
 {
     QTest::addColumn<Program>("program");
     QTest::addColumn<int>("signal");
-    for (const Program &program : {full, lite, updater}) {
-        QTest::addRow("%s, SIGTERM", qPrintable(program.window)) << program << SIGTERM;
-        QTest::addRow("%s, SIGINT", qPrintable(program.window)) << program << SIGINT;
-        QTest::addRow("%s, SIGHUP", qPrintable(program.window)) << program << SIGHUP;
-    }
+    addEndingSignalRows();
 }
 
 void TestDesktop::signalEndsAsCloseDoes()
@@ -198,7 +141,7 @@ void TestDesktop::signalEndsAsCloseDoes()
     const std::unique_ptr<BuiltProgram> built = start(program);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(engineHomes(*tmp_).size(), program.hasEngine ? 1 : 0);
+    QCOMPARE(engineHomes(tmp_->path()).size(), program.hasEngine ? 1 : 0);
     const qint64 pid = built->process().processId();
     const QList<qint64> tree = processTree(pid);
     if (program.hasEngine)
@@ -209,8 +152,8 @@ void TestDesktop::signalEndsAsCloseDoes()
     // Dead of the signal, as a shell expects of a program ended by one.
     QCOMPARE(built->process().exitStatus(), QProcess::CrashExit);
     QCOMPARE(built->process().exitCode(), signal);
-    QCOMPARE(engineHomes(*tmp_), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(stillRunning(tree), QList<qint64>(), timeouts::signalledEnd);
+    QCOMPARE(engineHomes(tmp_->path()), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(runningOf(tree), QList<qint64>(), timeouts::signalledEnd);
 }
 
 void TestDesktop::ignoredSignalStaysIgnored_data()
@@ -250,11 +193,11 @@ void TestDesktop::homesNobodyHoldsAreRemoved()
     std::unique_ptr<BuiltProgram> killed = start(program);
     if (QTest::currentTestFailed())
         return;
-    const QStringList killedHome = engineHomes(*tmp_);
+    const QStringList killedHome = engineHomes(tmp_->path());
     QCOMPARE(killedHome.size(), 1);
     killed->process().kill();
     QVERIFY(killed->process().waitForFinished());
-    QCOMPARE(engineHomes(*tmp_), killedHome);
+    QCOMPARE(engineHomes(tmp_->path()), killedHome);
 
     // One a running program holds, as each holds its own.
     const QString held = makeHome(*tmp_, QStringLiteral("held"), true);
@@ -270,7 +213,7 @@ void TestDesktop::homesNobodyHoldsAreRemoved()
     const std::unique_ptr<BuiltProgram> next = start(program);
     if (QTest::currentTestFailed())
         return;
-    QStringList homes = engineHomes(*tmp_);
+    QStringList homes = engineHomes(tmp_->path());
     QVERIFY2(homes.removeOne(QStringLiteral("mirrorboard-engine-held")), qPrintable(homes.join(' ')));
     QVERIFY2(homes.removeOne(QStringLiteral("mirrorboard-engine-unlockedNew")), qPrintable(homes.join(' ')));
     // What is left is the program's own.
@@ -311,7 +254,7 @@ void TestDesktop::secondStartBringsFirstToFront()
     QCOMPARE(first->visibleWindows(), QStringList{window});
     QCOMPARE(first->process().state(), QProcess::Running);
     // The second left no engine home behind.
-    QCOMPARE(engineHomes(*tmp_).size(), program.hasEngine ? 1 : 0);
+    QCOMPARE(engineHomes(tmp_->path()).size(), program.hasEngine ? 1 : 0);
 }
 
 void TestDesktop::editionsRunSideBySide()
@@ -336,18 +279,21 @@ void TestDesktop::noOpenerIsTold_data()
     // Each step waits for what it shows: keys that take the focus into the
     // page for the page to show it, a click or other keys for a new window.
     QTest::addColumn<QStringList>("steps");
+    // Where the page lies in the window, for the steps that take the focus into it.
+    QTest::addColumn<QRect>("page");
     QTest::addColumn<QString>("boxTitle");
 
-    QTest::newRow("updater, 快速更新")
-        << updater << QStringList{clickOn(objectnames::updater::quickUpdate)} << QStringLiteral("程序更新");
-    QTest::newRow("updater, 更新页面二")
-        << updater << QStringList{clickOn(objectnames::updater::updatePage2)} << QStringLiteral("程序更新");
+    QTest::newRow("updater, 快速更新") << updater << QStringList{clickOn(objectnames::updater::quickUpdate)}
+                                       << QRect() << QStringLiteral("程序更新");
+    QTest::newRow("updater, 更新页面二") << updater << QStringList{clickOn(objectnames::updater::updatePage2)}
+                                         << QRect() << QStringLiteral("程序更新");
     // Back from 一键获取地址 into the page, where that reaches its last link, 下载页面二.
     QTest::newRow("lite edition, a start page link")
-        << lite << QStringList{"into-page:shift+Tab", "key:Return"} << QStringLiteral("Vantor");
+        << lite << QStringList{"into-page:shift+Tab", "key:Return"} << QRect(8, 16, 377, 265)
+        << QStringLiteral("Vantor");
     // The update prompt first, then the box about the address it could not open.
     QTest::newRow("full edition, 程序更新")
-        << full << QStringList{clickOn(objectnames::full::updateLink), "key:Return"}
+        << full << QStringList{clickOn(objectnames::full::updateLink), "key:Return"} << QRect()
         << QStringLiteral("Vantor");
 }
 
@@ -355,6 +301,7 @@ void TestDesktop::noOpenerIsTold()
 {
     QFETCH(Program, program);
     QFETCH(QStringList, steps);
+    QFETCH(QRect, page);
     QFETCH(QString, boxTitle);
 
     const std::unique_ptr<BuiltProgram> built = start(program, BuiltProgram::Opener::Missing);
@@ -377,13 +324,13 @@ void TestDesktop::noOpenerIsTold()
             QImage before;
             QVERIFY2(waitFor(
                          [&] {
-                             before = shownPart(window, program.page);
+                             before = shownPart(window, page);
                              return showsAnything(before);
                          },
                          timeouts::load),
                      "the page shows nothing");
             built->pressKeys(argument);
-            QVERIFY2(waitFor([&] { return shownPart(window, program.page) != before; }, timeouts::reaction),
+            QVERIFY2(waitFor([&] { return shownPart(window, page) != before; }, timeouts::reaction),
                      qPrintable(step + QStringLiteral(": the page shows no focus")));
             continue;
         }
@@ -436,8 +383,7 @@ void TestDesktop::terminalStartIsQuiet()
     // The user's own engine flags are added to the programs'.
     built.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                          QStringLiteral("--proxy-server=127.0.0.1:9"));
-    const QString errors = tmp_->filePath(QStringLiteral("stderr"));
-    built.setErrorFile(errors);
+    built.setErrorFile(tmp_->filePath(QStringLiteral("stderr")));
     built.start();
     if (QTest::currentTestFailed())
         return;
@@ -449,11 +395,7 @@ void TestDesktop::terminalStartIsQuiet()
     ::kill(pid_t(built.process().processId()), SIGTERM);
     QTRY_COMPARE_WITH_TIMEOUT(built.process().state(), QProcess::NotRunning, timeouts::signalledEnd);
 
-    QFile file(errors);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QString printed = QString::fromLocal8Bit(file.readAll());
-    // The engine's own word that root runs it without its sandbox is not ours.
-    printed.remove(QStringLiteral("Sandboxing disabled by user.\n"));
+    const QString printed = built.printedErrors();
     if (!reported) {
         QCOMPARE(printed, QString());
         return;
@@ -521,18 +463,14 @@ void TestDesktop::editionsLoadNoGlDriver()
     if (QTest::currentTestFailed())
         return;
     // Mesa's drivers, and the compiler its software driver brings.
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(built.process().processId()));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QStringList mapped = platform::mappedFiles(built.process().processId());
+    // Its own binary at least, or the list was not read.
+    QVERIFY2(!mapped.isEmpty(), "no mapped files read");
     QStringList driverFiles;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const qsizetype path = line.indexOf('/');
-        if (path < 0)
-            continue;
-        const QString file = QString::fromLocal8Bit(line.mid(path));
+    for (const QString &file : mapped) {
         if (file.endsWith(QLatin1String("_dri.so")) || file.contains(QLatin1String("/libLLVM")))
             driverFiles << file;
     }
-    driverFiles.removeDuplicates();
     if (driverLoaded)
         QVERIFY(!driverFiles.isEmpty());
     else

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QTest>
 
 BuiltProgram::BuiltProgram(const QString &binary, const QString &window, Opener opener)
@@ -98,6 +99,14 @@ QStringList BuiltProgram::filesInHome() const
     while (it.hasNext())
         found << it.next();
     return found;
+}
+
+QString BuiltProgram::printedErrors() const
+{
+    QFile file(errorFile_);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(%1 cannot be read: %2)").arg(errorFile_, file.errorString());
+    return QString::fromLocal8Bit(file.readAll()).remove(QStringLiteral("Sandboxing disabled by user.\n"));
 }
 
 void BuiltProgram::verifyEndsWithStatusZero()

@@ -32,6 +32,9 @@ public:
     void setEnvironment(const QString &name, const QString &value) { environment_.insert(name, value); }
     // What the program prints on standard error goes to this file, not the test's log.
     void setErrorFile(const QString &path) { errorFile_ = path; }
+    // What it printed there, or why that cannot be read. The engine's own
+    // word that root runs it without its sandbox is left out: not the program's.
+    QString printedErrors() const;
 
     // Starts the program and waits until its one window is shown and active;
     // fails the running test otherwise.
