@@ -1,5 +1,5 @@
 #include "config/objectnames.h"
-
+#include "tests/programs/builtprograms.h"
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
 #include "tests/support/timeouts.h"
@@ -32,24 +32,22 @@ private slots:
 
 void TestProgramTraffic::wholeRun_data()
 {
-    QTest::addColumn<QString>("binary");
-    QTest::addColumn<QString>("window");
+    QTest::addColumn<Program>("program");
     QTest::addColumn<QStringList>("fetchControls");
     QTest::addColumn<Closing>("closing");
-    namespace full = objectnames::full;
-    namespace lite = objectnames::lite;
-    QTest::newRow("full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY) << "mirrorboard"
-                                  << QStringList{full::fetch1, full::fetch2, full::fetch3}
+    namespace fullNames = objectnames::full;
+    namespace liteNames = objectnames::lite;
+    QTest::newRow("full edition") << full
+                                  << QStringList{fullNames::fetch1, fullNames::fetch2, fullNames::fetch3}
                                   << Closing::ByItsLabel;
-    QTest::newRow("lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY) << "mirrorboard-lite"
-                                  << QStringList{lite::fetch1, lite::fetch2, lite::fetch3}
+    QTest::newRow("lite edition") << lite
+                                  << QStringList{liteNames::fetch1, liteNames::fetch2, liteNames::fetch3}
                                   << Closing::ByAltF4;
 }
 
 void TestProgramTraffic::wholeRun()
 {
-    QFETCH(QString, binary);
-    QFETCH(QString, window);
+    QFETCH(Program, program);
     QFETCH(QStringList, fetchControls);
     QFETCH(Closing, closing);
 
@@ -62,8 +60,8 @@ void TestProgramTraffic::wholeRun()
                                             : Reply::page("<h1>broken</h1>", 500));
     }
 
-    BuiltProgram program(binary, window);
-    program.start();
+    BuiltProgram built(program.binary, program.window);
+    built.start();
     if (QTest::currentTestFailed())
         return;
 
@@ -78,23 +76,23 @@ void TestProgramTraffic::wholeRun()
     // The clicks need no more than the shown and active window that start()
     // waited for; a request sent before them shows in the counts.
     for (int i = 0; i < 3; ++i) {
-        program.click(fetchControls[i]);
+        built.click(fetchControls[i]);
         expected[i] = 1;
         QTRY_COMPARE_WITH_TIMEOUT(requestCounts(), expected, timeouts::request);
         nothingMoreHappens(timeouts::quietAfterRequest);
     }
     if (closing == Closing::ByItsLabel)
-        program.click(objectnames::full::close);
+        built.click(objectnames::full::close);
     else
-        program.pressKeys("alt+F4");
-    program.verifyEndsWithStatusZero();
+        built.pressKeys("alt+F4");
+    built.verifyEndsWithStatusZero();
 
     for (const auto &host : hosts) {
         QCOMPARE(host->requests().size(), 1);
         QCOMPARE(host->requests().first().path(), "/redir.php");
     }
-    QCOMPARE(program.filesInHome(), QStringList());
-    QCOMPARE(program.openerCalls(), QStringList());
+    QCOMPARE(built.filesInHome(), QStringList());
+    QCOMPARE(built.openerCalls(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestProgramTraffic)
