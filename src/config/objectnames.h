@@ -10,6 +10,8 @@ namespace objectnames {
 
 // Every program's main window.
 inline constexpr QLatin1String window("Form1");
+// The mark round the control that has the keyboard focus, in each window.
+inline constexpr QLatin1String focusMark("focusMark");
 
 namespace full {
 inline constexpr QLatin1String page("WebBrowser1");

@@ -361,7 +361,7 @@ void TestKeyboard::pointerShowsNoFocusMark()
     if (QTest::currentTestFailed())
         return;
     mirrorboard::FullWindow &full = *windows->full;
-    QWidget *mark = full.findChild<QWidget *>("focusMark");
+    QWidget *mark = full.findChild<QWidget *>(objectnames::focusMark);
     QVERIFY(mark);
     const QImage atRest = full.grab().toImage();
 
