@@ -6,7 +6,7 @@
 // The platform the programs ask Qt for, from the session's environment and
 // whether its X server answers. The test's own display stands for a working
 // X server.
-class TestPlatform : public QObject
+class TestWindowingPlatform : public QObject
 {
     Q_OBJECT
 private slots:
@@ -20,7 +20,7 @@ private:
     QString stale_;
 };
 
-void TestPlatform::initTestCase()
+void TestWindowingPlatform::initTestCase()
 {
     working_ = qEnvironmentVariable("DISPLAY");
     QVERIFY2(!working_.isEmpty(), "runs on a display of its own");
@@ -33,7 +33,7 @@ void TestPlatform::initTestCase()
     }
 }
 
-void TestPlatform::choice_data()
+void TestWindowingPlatform::choice_data()
 {
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<QByteArray>("platform");
@@ -71,7 +71,7 @@ void TestPlatform::choice_data()
     QTest::newRow("no display at all") << QStringList{} << QByteArray();
 }
 
-void TestPlatform::choice()
+void TestWindowingPlatform::choice()
 {
     QFETCH(QStringList, variables);
     QFETCH(QByteArray, platform);
@@ -85,7 +85,7 @@ void TestPlatform::choice()
     QCOMPARE(app::choosePlatform(environment).platform, platform);
 }
 
-void TestPlatform::chosenForTheApplicationOnly()
+void TestWindowingPlatform::chosenForTheApplicationOnly()
 {
     qunsetenv("QT_QPA_PLATFORM");
     qputenv("WAYLAND_DISPLAY", "wayland-0");
@@ -96,5 +96,5 @@ void TestPlatform::chosenForTheApplicationOnly()
     QVERIFY(!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
 }
 
-QTEST_GUILESS_MAIN(TestPlatform)
-#include "tst_platform.moc"
+QTEST_GUILESS_MAIN(TestWindowingPlatform)
+#include "tst_windowingplatform.moc"
