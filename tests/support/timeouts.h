@@ -24,6 +24,9 @@ constexpr int faultyLoad = 30000;
 constexpr int program = 20000;
 // A built program ends of a signal, and its engine's processes with it.
 constexpr int signalledEnd = 1000;
+// A tool the tests run ends: an X tool with steps of its own (xdotool,
+// xprop), a screen reader's client.
+constexpr int tool = 30000;
 // The memory the pages freed as they ended is back with the system, and the
 // resident size holds still.
 constexpr int memoryAtRest = 10000;

@@ -1,5 +1,7 @@
 #include "tests/support/xtools.h"
 
+#include "tests/support/timeouts.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -8,7 +10,7 @@ QString runTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(timeouts::tool)) {
         qWarning("%s did not finish", qPrintable(program));
         process.kill();
         process.waitForFinished();
