@@ -1,12 +1,11 @@
 #include "app/singleinstance.h"
 
+#include "platform/localchannel.h"
 #include "platform/processes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -66,28 +65,14 @@ void SingleInstance::bringsToFront(QWidget *window)
 bool SingleInstance::askRunningCopy()
 {
     // The running copy may be starting still: it listens right after taking
-    // the lock, so a few tries reach it.
-    QLocalSocket socket;
+    // the lock, so a few tries reach it. The system takes the request even
+    // from a copy whose main thread hangs; only a copy that runs answers it.
     for (int attempt = 0; attempt < 30; ++attempt) {
-        socket.connectToServer(name_);
-        if (socket.waitForConnected(100))
-            break;
-        socket.abort();
+        if (const auto connection = platform::localchannel::Connection::to(name_))
+            return connection->ask(raiseRequest, QDeadlineTimer(answerTimeout)) == raiseAnswer;
         QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
-        return false;
-    socket.write(raiseRequest);
-    if (!socket.waitForBytesWritten(answerTimeout))
-        return false;
-    // The system takes the request even from a copy whose main thread hangs;
-    // only a copy that runs answers it.
-    const QDeadlineTimer deadline(answerTimeout);
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
-        answer += socket.readAll();
-    socket.abort();
-    return answer == raiseAnswer;
+    return false;
 }
 
 bool SingleInstance::takeOver()
@@ -115,22 +100,10 @@ bool SingleInstance::takeOver()
 
 void SingleInstance::listen()
 {
-    // A socket left by a copy that ended without removing it is in the way.
-    QLocalServer::removeServer(name_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->readAll().contains('\n'))
-                    return;
-                peer->write(raiseAnswer);
-                raise();
-            });
-        }
+    listener_ = platform::localchannel::Listener::listen(name_, [this](const QByteArray &) {
+        raise();
+        return raiseAnswer;
     });
-    server_->listen(name_);
 }
 
 void SingleInstance::raise()

@@ -6,8 +6,11 @@
 
 #include <memory>
 
-class QLocalServer;
 class QWidget;
+
+namespace platform::localchannel {
+class Listener;
+}
 
 namespace app {
 
@@ -52,7 +55,8 @@ private:
 
     QString name_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
+    // Freed before the lock, so that the next holder's name is never removed.
+    std::unique_ptr<platform::localchannel::Listener> listener_;
     QWidget *window_ = nullptr;
     bool elsewhere_ = false;
 };
