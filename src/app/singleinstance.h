@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -8,9 +7,12 @@
 
 class QWidget;
 
-namespace platform::localchannel {
+namespace platform {
+class HeldLock;
+namespace localchannel {
 class Listener;
 }
+} // namespace platform
 
 namespace app {
 
@@ -48,13 +50,21 @@ public:
     void bringsToFront(QWidget *window);
 
 private:
+    // The lock, which names the process that holds it.
+    QString lockPath() const;
+    // Takes the lock, if nobody holds it, and names this process in it.
+    bool hold();
+    // The same, as soon as whoever holds it lets go, within `timeout` ms.
+    bool holdWithin(int timeout);
+    // The process that holds the lock, 0 if it cannot be told.
+    qint64 lockHolder() const;
     bool askRunningCopy();
     bool takeOver();
     void listen();
     void raise();
 
     QString name_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<platform::HeldLock> lock_;
     // Freed before the lock, so that the next holder's name is never removed.
     std::unique_ptr<platform::localchannel::Listener> listener_;
     QWidget *window_ = nullptr;
