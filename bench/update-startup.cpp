@@ -1,9 +1,11 @@
 // Measures how long the updater takes from process start until its window is
-// mapped on screen, against a bare Qt Widgets program started the same way on
-// the same display. Runs alternate between the two so that drift in the
-// machine's load falls on both alike.
+// mapped on screen, and the processor time it has used by then, against a
+// bare Qt Widgets window with the same texts started the same way on the same
+// display. Runs alternate between the two so that drift in the machine's load
+// falls on both alike.
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,6 +32,35 @@ using Clock = std::chrono::steady_clock;
 constexpr auto runTimeout = std::chrono::seconds(20);
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// One start: from spawning to the window mapped, and the processor time of
+// the process's threads at that moment.
+struct Start
+{
+    double mappedMs = 0;
+    double cpuMs = 0;
+};
+
+// The time the scheduler has run the threads of `pid` that still run, in
+// milliseconds: the first field of each thread's schedstat, in nanoseconds.
+double cpuMilliseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto close = [](DIR *d) { closedir(d); };
+    std::unique_ptr<DIR, decltype(close)> folder(opendir(tasks.c_str()), close);
+    if (!folder)
+        return 0;
+    double nanoseconds = 0;
+    while (const dirent *entry = readdir(folder.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        double ran = 0;
+        if (schedstat >> ran)
+            nanoseconds += ran;
+    }
+    return nanoseconds / 1e6;
+}
 
 class Display
 {
@@ -63,9 +95,9 @@ public:
         }
     }
 
-    // Milliseconds from spawning the program until a window that carries its
-    // process id is mapped.
-    double timeToMapped(const std::string &program)
+    // From spawning the program until a window that carries its process id
+    // is mapped.
+    Start timeToMapped(const std::string &program)
     {
         drainEvents();
         std::set<xcb_window_t> created;
@@ -93,8 +125,9 @@ public:
             if (xcb_connection_has_error(connection_))
                 fail("lost the display");
         }
+        const double cpu = cpuMilliseconds(pid);
         stop(pid);
-        return std::chrono::duration<double, std::milli>(*mapped - start).count();
+        return {std::chrono::duration<double, std::milli>(*mapped - start).count(), cpu};
     }
 
 private:
@@ -200,26 +233,27 @@ int main(int argc, char *argv[])
         display.timeToMapped(program);
 
     std::vector<double> times[2];
+    std::vector<double> cpu[2];
     for (int round = 0; round < runs; ++round) {
         for (int i = 0; i < 2; ++i) {
             const int which = (round + i) % 2;
-            times[which].push_back(display.timeToMapped(programs[which]));
+            const Start measured = display.timeToMapped(programs[which]);
+            times[which].push_back(measured.mappedMs);
+            cpu[which].push_back(measured.cpuMs);
         }
     }
 
-    const double baseline = median(times[0]);
-    const double update = median(times[1]);
-    auto range = [](const std::vector<double> &v) {
+    auto print = [](const char *what, const std::vector<double> &v) {
         const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        return std::make_pair(*lo, *hi);
+        std::printf("  %-44s median %7.1f ms  (%.1f .. %.1f)\n", what, median(v), *lo, *hi);
     };
-    const auto [baseLo, baseHi] = range(times[0]);
-    const auto [updateLo, updateHi] = range(times[1]);
     std::printf("update start-up: process start to window mapped, %d runs each\n", runs);
-    std::printf("  baseline (bare Qt Widgets, three buttons)  median %7.1f ms  (%.1f .. %.1f)\n", baseline,
-                baseLo, baseHi);
-    std::printf("  update                                     median %7.1f ms  (%.1f .. %.1f)\n", update,
-                updateLo, updateHi);
-    std::printf("  ratio update/baseline %.2f (aim: 1.20 or less)\n", update / baseline);
+    print("baseline (bare Qt Widgets, the same texts)", times[0]);
+    print("update", times[1]);
+    std::printf("processor time of the process by then\n");
+    print("baseline", cpu[0]);
+    print("update", cpu[1]);
+    std::printf("  ratio update/baseline %.2f (aim: 1.05 or less), processor time %.2f\n",
+                median(times[1]) / median(times[0]), median(cpu[1]) / median(cpu[0]));
     return 0;
 }

@@ -1,13 +1,14 @@
 #include "app/singleinstance.h"
 
+#include "platform/heldlock.h"
+#include "platform/localchannel.h"
 #include "platform/processes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QRegularExpression>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
@@ -25,7 +26,14 @@ QString sessionName()
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
         display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    return display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    // Only what a file name takes anywhere.
+    for (QChar &c : display) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+              u == u'_' || u == u'-'))
+            c = QLatin1Char('_');
+    }
+    return display;
 }
 
 } // namespace
@@ -38,13 +46,9 @@ SingleInstance::SingleInstance(const QString &program)
         folder = QDir::tempPath();
     name_ = folder + QLatin1Char('/') + program + QLatin1Char('-') + sessionName();
 
-    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
-    // Held for the program's whole run: never stale by age, only when its
-    // holder is gone.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
+    if (!hold()) {
         // A runtime folder we cannot write to leaves the program on its own.
-        if (lock_->error() != QLockFile::LockFailedError)
+        if (!QFileInfo(lockPath()).isWritable())
             return;
         if (askRunningCopy()) {
             elsewhere_ = true;
@@ -58,6 +62,42 @@ SingleInstance::SingleInstance(const QString &program)
 
 SingleInstance::~SingleInstance() = default;
 
+QString SingleInstance::lockPath() const
+{
+    return name_ + QStringLiteral(".lock");
+}
+
+bool SingleInstance::hold()
+{
+    // Held until this copy ends, however it ends. The file stays: one
+    // removed could be held by two copies at once, each through its own.
+    lock_ = platform::HeldLock::tryHold(lockPath());
+    if (!lock_)
+        return false;
+    QFile holder(lockPath());
+    if (holder.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        holder.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+    return true;
+}
+
+bool SingleInstance::holdWithin(int timeout)
+{
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        if (hold())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+qint64 SingleInstance::lockHolder() const
+{
+    QFile file(lockPath());
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
 void SingleInstance::bringsToFront(QWidget *window)
 {
     window_ = window;
@@ -66,36 +106,20 @@ void SingleInstance::bringsToFront(QWidget *window)
 bool SingleInstance::askRunningCopy()
 {
     // The running copy may be starting still: it listens right after taking
-    // the lock, so a few tries reach it.
-    QLocalSocket socket;
+    // the lock, so a few tries reach it. The system takes the request even
+    // from a copy whose main thread hangs; only a copy that runs answers it.
     for (int attempt = 0; attempt < 30; ++attempt) {
-        socket.connectToServer(name_);
-        if (socket.waitForConnected(100))
-            break;
-        socket.abort();
+        if (const auto connection = platform::localchannel::Connection::to(name_))
+            return connection->ask(raiseRequest, QDeadlineTimer(answerTimeout)) == raiseAnswer;
         QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
-        return false;
-    socket.write(raiseRequest);
-    if (!socket.waitForBytesWritten(answerTimeout))
-        return false;
-    // The system takes the request even from a copy whose main thread hangs;
-    // only a copy that runs answers it.
-    const QDeadlineTimer deadline(answerTimeout);
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
-        answer += socket.readAll();
-    socket.abort();
-    return answer == raiseAnswer;
+    return false;
 }
 
 bool SingleInstance::takeOver()
 {
-    qint64 holder = 0;
-    QString host;
-    QString application;
-    if (!lock_->getLockInfo(&holder, &host, &application) || holder == QCoreApplication::applicationPid()) {
+    const qint64 holder = lockHolder();
+    if (holder <= 0 || holder == QCoreApplication::applicationPid()) {
         qWarning("%s runs already but does not answer; this copy runs beside it",
                  qPrintable(QDir::toNativeSeparators(name_)));
         return false;
@@ -105,9 +129,9 @@ bool SingleInstance::takeOver()
              qPrintable(QDir::toNativeSeparators(name_)), holder);
     // Asked first, as a logout asks: a copy that only hangs in its main thread
     // still ends itself in time; one that does not is ended at once.
-    if (platform::askToEnd(holder) && lock_->tryLock(endTimeout))
+    if (platform::askToEnd(holder) && holdWithin(endTimeout))
         return true;
-    if (platform::endAtOnce(holder) && lock_->tryLock(endTimeout))
+    if (platform::endAtOnce(holder) && holdWithin(endTimeout))
         return true;
     qWarning("%s could not be ended; this copy runs beside it", qPrintable(QDir::toNativeSeparators(name_)));
     return false;
@@ -115,22 +139,10 @@ bool SingleInstance::takeOver()
 
 void SingleInstance::listen()
 {
-    // A socket left by a copy that ended without removing it is in the way.
-    QLocalServer::removeServer(name_);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (!peer->readAll().contains('\n'))
-                    return;
-                peer->write(raiseAnswer);
-                raise();
-            });
-        }
+    listener_ = platform::localchannel::Listener::listen(name_, [this](const QByteArray &) {
+        raise();
+        return raiseAnswer;
     });
-    server_->listen(name_);
 }
 
 void SingleInstance::raise()

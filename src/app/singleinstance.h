@@ -1,13 +1,18 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QLocalServer;
 class QWidget;
+
+namespace platform {
+class HeldLock;
+namespace localchannel {
+class Listener;
+}
+} // namespace platform
 
 namespace app {
 
@@ -45,14 +50,23 @@ public:
     void bringsToFront(QWidget *window);
 
 private:
+    // The lock, which names the process that holds it.
+    QString lockPath() const;
+    // Takes the lock, if nobody holds it, and names this process in it.
+    bool hold();
+    // The same, as soon as whoever holds it lets go, within `timeout` ms.
+    bool holdWithin(int timeout);
+    // The process that holds the lock, 0 if it cannot be told.
+    qint64 lockHolder() const;
     bool askRunningCopy();
     bool takeOver();
     void listen();
     void raise();
 
     QString name_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer *server_ = nullptr;
+    std::unique_ptr<platform::HeldLock> lock_;
+    // Freed before the lock, so that the next holder's name is never removed.
+    std::unique_ptr<platform::localchannel::Listener> listener_;
     QWidget *window_ = nullptr;
     bool elsewhere_ = false;
 };

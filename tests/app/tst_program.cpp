@@ -268,26 +268,32 @@ void TestProgram::signalEndsItAfterTheEngine()
 }
 
 // The start itself, in this test program, links no engine: the updater,
-// built on it, loads none, and the editions do.
+// built on it, loads none, and the editions do. Nor does the updater load Qt
+// Network, and the nine libraries it would bring, for its three links.
 void TestProgram::engineLoaded_data()
 {
     QTest::addColumn<QString>("binary");
-    QTest::addColumn<bool>("loadsEngine");
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("loaded");
 
-    QTest::newRow("the start") << QCoreApplication::applicationFilePath() << false;
-    QTest::newRow("the updater") << QStringLiteral(UPDATE_BINARY) << false;
-    QTest::newRow("the full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY) << true;
-    QTest::newRow("the lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY) << true;
+    const QString engine = QStringLiteral("libQt6WebEngine");
+    QTest::newRow("the start") << QCoreApplication::applicationFilePath() << engine << false;
+    QTest::newRow("the updater") << QStringLiteral(UPDATE_BINARY) << engine << false;
+    QTest::newRow("the full edition") << QStringLiteral(MIRRORBOARD_FULL_BINARY) << engine << true;
+    QTest::newRow("the lite edition") << QStringLiteral(MIRRORBOARD_LITE_BINARY) << engine << true;
+    QTest::newRow("the updater's network")
+        << QStringLiteral(UPDATE_BINARY) << QStringLiteral("libQt6Network") << false;
 }
 
 void TestProgram::engineLoaded()
 {
     QFETCH(QString, binary);
-    QFETCH(bool, loadsEngine);
+    QFETCH(QString, library);
+    QFETCH(bool, loaded);
 
     const QString libraries = loadedLibraries(binary);
     QVERIFY2(libraries.contains(QLatin1String("libQt6Widgets")), qPrintable(libraries));
-    QCOMPARE(libraries.contains(QLatin1String("libQt6WebEngine")), loadsEngine);
+    QCOMPARE(libraries.contains(library), loaded);
 }
 
 // --help and --version print their text and end before anything else: no
