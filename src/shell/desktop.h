@@ -54,7 +54,7 @@ private:
 // defaults; HTTP asks for 8000 octets at least), so no page a user means to
 // reach has a longer one; from 128 KiB on, no opener can even be started
 // with it, an argument that long being more than the system passes.
-inline constexpr qsizetype longestOpenableAddress = 8 * 1024;
+inline constexpr qsizetype longestOpenableAddress = 8192;
 
 bool isWebAddress(const QUrl &url);
 

@@ -42,15 +42,15 @@ private:
 
 void TestSystemDesktop::opensAddressesOfUpToLongest_data()
 {
-    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("candidate");
     QTest::addColumn<bool>("opened");
 
     const qsizetype longest = shell::longestOpenableAddress;
     QTest::newRow("as long as can be opened") << addressOfLength(longest) << true;
     QTest::newRow("a byte longer") << addressOfLength(longest + 1) << false;
     // Past what the system passes as one argument: no opener could start.
-    QTest::newRow("128 KiB") << addressOfLength(128 * 1024) << false;
-    QTest::newRow("200 KB") << addressOfLength(200 * 1000) << false;
+    QTest::newRow("128 KiB") << addressOfLength(qsizetype(128) * 1024) << false;
+    QTest::newRow("200 KB") << addressOfLength(qsizetype(200) * 1000) << false;
     // Counted as sent: each of these characters is nine bytes once encoded.
     QTest::newRow("short in characters, long as sent")
         << addressOfLength(longest + 9, QStringLiteral("中")) << false;
@@ -62,12 +62,12 @@ void TestSystemDesktop::opensAddressesOfUpToLongest_data()
 // harm holds such an address.
 void TestSystemDesktop::opensAddressesOfUpToLongest()
 {
-    QFETCH(QString, address);
+    QFETCH(QString, candidate);
     QFETCH(bool, opened);
 
     RecordingDesktop desktop;
-    shell::open(desktop, address);
-    QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(address)} : QList<QUrl>());
+    shell::open(desktop, candidate);
+    QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(candidate)} : QList<QUrl>());
 }
 
 void TestSystemDesktop::longestAddressReachesOpenerWhole()
