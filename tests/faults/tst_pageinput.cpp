@@ -232,6 +232,8 @@ void Scene::showPageStillLoading()
         return;
     QTest::mouseClick(window.fetchControls[1], Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/part").size(), 1, timeouts::load);
+    // The part is asked for as the page is read, maybe before it is shown.
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->page()->url().port(), int(host2.port()), timeouts::reaction);
     QVERIFY(waitUntilDrawn(window.browser->page()));
     QVERIFY(window.browser->Busy());
 }
