@@ -1,6 +1,7 @@
 #include "editions/contextmenuguard.h"
 
 #include "browser/htmldocument.h"
+#include "browser/webbrowser.h"
 
 namespace editions {
 
@@ -21,6 +22,14 @@ ContextMenuGuard &ContextMenuGuard::operator=(browser::HtmlDocument *document)
 browser::HtmlDocument *ContextMenuGuard::document() const
 {
     return document_;
+}
+
+void ContextMenuGuard::follow(browser::WebBrowser &browser)
+{
+    *this = browser.Document();
+    // A document arrives with this news, in the same call that shows it.
+    QObject::connect(&browser, &browser::WebBrowser::DownloadComplete, &following_,
+                     [this, &browser] { *this = browser.Document(); });
 }
 
 void ContextMenuGuard::detach()

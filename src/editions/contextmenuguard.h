@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 
 namespace browser {
 class HtmlDocument;
-}
+class WebBrowser;
+} // namespace browser
 
 namespace editions {
 
@@ -20,11 +22,19 @@ public:
     ContextMenuGuard &operator=(browser::HtmlDocument *document);
     browser::HtmlDocument *document() const;
 
+    // Guards the browser's document from now on, and each one that takes its
+    // place from the moment it is shown, before its parts have come: the
+    // engine's menu would offer to reload the page, follow its links and save
+    // them while it is still loading.
+    void follow(browser::WebBrowser &browser);
+
 private:
     static bool refuseMenu() { return false; }
     void detach();
 
     QPointer<browser::HtmlDocument> document_;
+    // Holds the following; gone with the guard.
+    QObject following_;
 };
 
 } // namespace editions

@@ -84,6 +84,7 @@ LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     setUpKeyboard();
     connectControls();
     editions::writeStartPage(*page_, startPageLines(settings_));
+    menuGuard_.follow(*page_);
     showFetch();
 
     // The frame's size is not known before the window manager draws it:
@@ -228,7 +229,6 @@ void LiteWindow::fetch(int channel)
 void LiteWindow::pageArrived()
 {
     session_.arrived();
-    menuGuard_ = page_->Document();
 }
 
 void LiteWindow::pageCompleted(bool succeeded)

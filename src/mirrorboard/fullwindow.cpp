@@ -108,6 +108,7 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     setUpKeyboard();
     connectControls();
     shapeAndWriteStartPage();
+    menuGuard_.follow(*page_);
 
     move(screen()->availableGeometry().center() - rect().center());
 }
@@ -362,7 +363,6 @@ void FullWindow::fetch(int channel)
 void FullWindow::pageCompleted(bool succeeded)
 {
     session_.completed(succeeded, page_->Busy());
-    menuGuard_ = page_->Document();
 }
 
 void FullWindow::showFetch()

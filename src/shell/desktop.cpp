@@ -78,7 +78,7 @@ bool isWebAddress(const QUrl &url)
 void open(Desktop &desktop, const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (isWebAddress(url))
+    if (isWebAddress(url) && url.toString(QUrl::FullyEncoded).size() <= longestOpenableAddress)
         desktop.openUrl(url);
 }
 

@@ -49,12 +49,20 @@ private:
     QObject running_;
 };
 
+// The longest address handed to the opener, in bytes as it is sent. Web
+// servers refuse longer request lines (8 KiB at Apache's and nginx's
+// defaults; HTTP asks for 8000 octets at least), so no page a user means to
+// reach has a longer one; from 128 KiB on, no opener can even be started
+// with it, an argument that long being more than the system passes.
+inline constexpr qsizetype longestOpenableAddress = 8192;
+
 bool isWebAddress(const QUrl &url);
 
 // Opens a web address. Anything that is not an http or https address is
 // dropped silently: the addresses come from editable text boxes and pages,
 // and the desktop would otherwise start whatever program a file or custom
-// scheme maps to.
+// scheme maps to. So is an address longer than longestOpenableAddress, which
+// only a page made to harm would hold.
 void open(Desktop &desktop, const QString &address);
 
 } // namespace shell

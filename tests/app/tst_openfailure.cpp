@@ -66,6 +66,10 @@ void TestOpenFailure::namesTheAddressToCopy_data()
     // As the opener would have been given it: what a browser's address bar takes.
     QTest::newRow("query with a space") << QUrl(QStringLiteral("http://example.net/a b?q=中"))
                                         << QStringLiteral("http://example.net/a%20b?q=%E4%B8%AD");
+    // The longest the opener is handed, whole, to be copied.
+    const QString start = QStringLiteral("http://example.net/?q=");
+    const QString longest = start + QString(shell::longestOpenableAddress - start.size(), QLatin1Char('q'));
+    QTest::newRow("as long as can be opened") << QUrl(longest) << longest;
 }
 
 void TestOpenFailure::namesTheAddressToCopy()

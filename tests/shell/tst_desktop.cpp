@@ -1,6 +1,7 @@
 #include "shell/desktop.h"
 
 #include "tests/support/openerstandin.h"
+#include "tests/support/testhelpers.h"
 #include "tests/support/timeouts.h"
 
 #include <QTemporaryDir>
@@ -10,6 +11,15 @@ namespace {
 
 const QUrl address(QStringLiteral("http://127.0.0.1:8081/update.php?v=2.10"));
 
+// An address of `length` bytes as the opener gets it, or a few less: its
+// query filled with as many `filler` as fit.
+QString addressOfLength(qsizetype length, const QString &filler = QStringLiteral("a"))
+{
+    const QString start = QStringLiteral("http://127.0.0.1:9/to?q=");
+    const qsizetype fillerBytes = QUrl(start + filler).toString(QUrl::FullyEncoded).size() - start.size();
+    return start + filler.repeated((length - start.size()) / fillerBytes);
+}
+
 } // namespace
 
 // The real desktop's "open" on Linux: xdg-open from the path, left to run on
@@ -18,6 +28,9 @@ class TestSystemDesktop : public QObject
 {
     Q_OBJECT
 private slots:
+    void opensAddressesOfUpToLongest_data();
+    void opensAddressesOfUpToLongest();
+    void longestAddressReachesOpenerWhole();
     void tellsWhenNotOpened_data();
     void tellsWhenNotOpened();
     void tellsWhenNoOpenerStarts();
@@ -26,6 +39,51 @@ private slots:
 private:
     QTemporaryDir emptyFolder_;
 };
+
+void TestSystemDesktop::opensAddressesOfUpToLongest_data()
+{
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<bool>("opened");
+
+    const qsizetype longest = shell::longestOpenableAddress;
+    QTest::newRow("as long as can be opened") << addressOfLength(longest) << true;
+    QTest::newRow("a byte longer") << addressOfLength(longest + 1) << false;
+    // Past what the system passes as one argument: no opener could start.
+    QTest::newRow("128 KiB") << addressOfLength(qsizetype(128) * 1024) << false;
+    QTest::newRow("200 KB") << addressOfLength(qsizetype(200) * 1000) << false;
+    // Counted as sent: each of these characters is nine bytes once encoded.
+    QTest::newRow("short in characters, long as sent")
+        << addressOfLength(longest + 9, QStringLiteral("中")) << false;
+    QTest::newRow("the same, as long as can be opened")
+        << addressOfLength(longest, QStringLiteral("中")) << true;
+}
+
+// Dropped before any opener sees it, and nothing told: only a page made to
+// harm holds such an address.
+void TestSystemDesktop::opensAddressesOfUpToLongest()
+{
+    QFETCH(QString, candidate);
+    QFETCH(bool, opened);
+
+    RecordingDesktop desktop;
+    shell::open(desktop, candidate);
+    QCOMPARE(desktop.opened, opened ? QList<QUrl>{QUrl(candidate)} : QList<QUrl>());
+}
+
+void TestSystemDesktop::longestAddressReachesOpenerWhole()
+{
+    const QString longest = addressOfLength(shell::longestOpenableAddress);
+    OpenerStandIn standIn(0);
+    shell::SystemDesktop desktop(leaveDesktopSessionWithPath(standIn.folder()));
+    QList<QUrl> tellings;
+    desktop.whenNoOpener([&](const QUrl &url) { tellings << url; });
+
+    shell::open(desktop, longest);
+    QTRY_COMPARE(standIn.ended(), 1);
+    QCOMPARE(standIn.calls(), QStringList{OpenerStandIn::call(longest)});
+    nothingMoreHappens();
+    QCOMPARE(tellings, QList<QUrl>());
+}
 
 void TestSystemDesktop::tellsWhenNotOpened_data()
 {
