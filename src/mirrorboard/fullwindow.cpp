@@ -91,6 +91,7 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     , settings_(settings)
     , desktop_(desktop)
     , session_(fetch::Edition::Full, settings)
+    , drag_(*this)
 {
     setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("Vantor"));
@@ -245,8 +246,12 @@ void FullWindow::connectControls()
     for (LabelButton *control : lit)
         connect(control, &LabelButton::hovered, control, [control] { control->setTextColor(hoverText); });
 
-    connect(statusTitle_, &LabelButton::pressed, this, &FullWindow::startWindowMove);
-    connect(statusTitle_, &LabelButton::hovered, this, &FullWindow::followPointer);
+    connect(statusTitle_, &LabelButton::pressed, this,
+            [this](Qt::MouseButton button, const QPoint &globalAt) { drag_.pressed(button, globalAt); });
+    connect(statusTitle_, &LabelButton::hovered, this,
+            [this](Qt::MouseButtons held, const QPoint &globalAt) { drag_.moved(held, globalAt); });
+    connect(statusTitle_, &LabelButton::released, this,
+            [this](const QPoint &globalAt) { drag_.released(globalAt); });
     connect(aboutLink_, &LabelButton::clicked, this, &FullWindow::showAbout);
     connect(updateLink_, &LabelButton::clicked, this, &FullWindow::showUpdate);
     connect(minimiseButton_, &LabelButton::clicked, this, &FullWindow::minimise);
@@ -294,47 +299,18 @@ void FullWindow::showOnScreenOncePainted()
 
 void FullWindow::mousePressEvent(QMouseEvent *event)
 {
-    startWindowMove(event->button(), event->globalPosition().toPoint());
+    drag_.pressed(event->button(), event->globalPosition().toPoint());
 }
 
 void FullWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    followPointer(event->buttons(), event->globalPosition().toPoint());
+    drag_.moved(event->buttons(), event->globalPosition().toPoint());
     showAtRest();
 }
 
-void FullWindow::mouseReleaseEvent(QMouseEvent *)
+void FullWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    movePress_.reset();
-}
-
-void FullWindow::startWindowMove(Qt::MouseButton button, const QPoint &globalAt)
-{
-    // Handed to the window manager only once the pointer moves with the
-    // button held: one started on the press of a tap, whose release comes
-    // with it, would leave the window following a pointer with no button
-    // held.
-    if (button == Qt::LeftButton)
-        movePress_ = globalAt;
-}
-
-void FullWindow::followPointer(Qt::MouseButtons held, const QPoint &globalAt)
-{
-    if (!movePress_)
-        return;
-    if (!held.testFlag(Qt::LeftButton)) {
-        movePress_.reset();
-        return;
-    }
-    const QPoint travelled = globalAt - *movePress_;
-    if (travelled.manhattanLength() < QApplication::startDragDistance())
-        return;
-    movePress_.reset();
-    // The window manager moves the window with the pointer from here on:
-    // caught up first, the point pressed stays under the pointer.
-    move(pos() + travelled);
-    if (QWindow *window = windowHandle())
-        window->startSystemMove();
+    drag_.released(event->globalPosition().toPoint());
 }
 
 void FullWindow::showAtRest()

@@ -92,6 +92,7 @@ void LabelButton::mouseReleaseEvent(QMouseEvent *event)
     const bool clickButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (clickButton && rect().contains(event->position().toPoint()))
         press();
+    emit released(event->globalPosition().toPoint());
 }
 
 ButtonFace::ButtonFace(const QColor &fill, const QColor &border, QWidget *parent)

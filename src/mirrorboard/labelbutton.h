@@ -30,6 +30,8 @@ signals:
     void pressed(Qt::MouseButton button, const QPoint &globalAt);
     // The pointer moves over the label, or with a button held since a press on it.
     void hovered(Qt::MouseButtons held, const QPoint &globalAt);
+    // A button pressed over the label is released, wherever the pointer is.
+    void released(const QPoint &globalAt);
 
 protected:
     void changeEvent(QEvent *event) override;
