@@ -5,6 +5,7 @@
 #include "access/keyboard.h"
 #include "config/objectnames.h"
 #include "shell/desktop.h"
+#include "widgets/framecentring.h"
 #include "widgets/layout.h"
 #include "widgets/windowfont.h"
 
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 namespace update {
 
@@ -59,8 +58,7 @@ UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, 
     exit_->setFocus();
     connectControls();
 
-    // The client area is what is centred: the frame's size is the window manager's.
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+    widgets::centreOnScreen(*this);
 }
 
 void UpdaterWindow::createControls(const Settings &settings)

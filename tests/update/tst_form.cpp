@@ -329,11 +329,19 @@ void TestForm1::window()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    // Centred to the pixel: the margins on either side differ by the odd pixel at most.
+    // The frame, title bar included, is centred to the pixel once the window
+    // manager has drawn it: the margins on either side differ by the odd
+    // pixel at most.
     const QRect screen = form_->screen()->availableGeometry();
-    const QRect client = form_->geometry();
-    QCOMPARE_LE(qAbs((client.left() - screen.left()) - (screen.right() - client.right())), 1);
-    QCOMPARE_LE(qAbs((client.top() - screen.top()) - (screen.bottom() - client.bottom())), 1);
+    QTRY_VERIFY(form_->frameGeometry() != form_->geometry());
+    const auto offCentre = [&] {
+        const QRect frame = form_->frameGeometry();
+        return QPoint((frame.left() - screen.left()) - (screen.right() - frame.right()),
+                      (frame.top() - screen.top()) - (screen.bottom() - frame.bottom()));
+    };
+    QTRY_VERIFY2(
+        qAbs(offCentre().x()) <= 1 && qAbs(offCentre().y()) <= 1,
+        qPrintable(QStringLiteral("%1, %2 off the centre").arg(offCentre().x()).arg(offCentre().y())));
 }
 
 void TestForm1::focusAtStartAndTabLeavesTheNotice()

@@ -103,11 +103,16 @@ void TestUpdateProgram::windowAsDesigned()
     const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
     const QRegularExpressionMatch screen = size.match(root);
     QVERIFY(screen.hasMatch());
-    const QRect client = windowGeometry(window_).client;
-    QCOMPARE(client.size(), QSize(319, 241));
-    // Centred to the pixel: the margins on either side differ by the odd pixel at most.
-    QVERIFY(qAbs(2 * client.x() + client.width() - screen.captured(1).toInt()) <= 1);
-    QVERIFY(qAbs(2 * client.y() + client.height() - screen.captured(2).toInt()) <= 1);
+    const WindowGeometry g = windowGeometry(window_);
+    QCOMPARE(g.client.size(), QSize(319, 241));
+    // What the user sees is centred, to the pixel: the frame with its title
+    // bar, not the client area.
+    QVERIFY2(g.frame.top() > 0, "no frame");
+    const QRect frame = g.client.marginsAdded(g.frame);
+    QVERIFY2(qAbs(2 * frame.x() + frame.width() - screen.captured(1).toInt()) <= 1,
+             qPrintable(QStringLiteral("frame at x %1, %2 wide").arg(frame.x()).arg(frame.width())));
+    QVERIFY2(qAbs(2 * frame.y() + frame.height() - screen.captured(2).toInt()) <= 1,
+             qPrintable(QStringLiteral("frame at y %1, %2 high").arg(frame.y()).arg(frame.height())));
 
     const QString hints = windowProperty(window_, QStringLiteral("WM_NORMAL_HINTS"));
     QVERIFY2(hints.contains(QLatin1String("minimum size: 319 by 241")), qPrintable(hints));
