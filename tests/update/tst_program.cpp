@@ -6,8 +6,8 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
+#include "tests/widgets/framecentred.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -99,20 +99,8 @@ void TestUpdateProgram::windowAsDesigned()
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
              QStringLiteral("程序更新"));
 
-    const QString root = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-    const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
-    const QRegularExpressionMatch screen = size.match(root);
-    QVERIFY(screen.hasMatch());
-    const WindowGeometry g = windowGeometry(window_);
-    QCOMPARE(g.client.size(), QSize(319, 241));
-    // What the user sees is centred, to the pixel: the frame with its title
-    // bar, not the client area.
-    QVERIFY2(g.frame.top() > 0, "no frame");
-    const QRect frame = g.client.marginsAdded(g.frame);
-    QVERIFY2(qAbs(2 * frame.x() + frame.width() - screen.captured(1).toInt()) <= 1,
-             qPrintable(QStringLiteral("frame at x %1, %2 wide").arg(frame.x()).arg(frame.width())));
-    QVERIFY2(qAbs(2 * frame.y() + frame.height() - screen.captured(2).toInt()) <= 1,
-             qPrintable(QStringLiteral("frame at y %1, %2 high").arg(frame.y()).arg(frame.height())));
+    QCOMPARE(windowGeometry(window_).client.size(), QSize(319, 241));
+    QCOMPARE(frameOffCentre(window_), QString());
 
     const QString hints = windowProperty(window_, QStringLiteral("WM_NORMAL_HINTS"));
     QVERIFY2(hints.contains(QLatin1String("minimum size: 319 by 241")), qPrintable(hints));
