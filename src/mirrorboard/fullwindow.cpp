@@ -216,7 +216,8 @@ void FullWindow::setUpKeyboard()
         button->actAsButton();
     // As the controls are seen, row by row, from under the page to the top
     // right; the page's surface, made as it is first shown, comes after them
-    // and before them again. The page has the focus as the window comes up.
+    // and before them again. The page has the focus as the window comes up,
+    // marked, so that the keyboard sees where it starts.
     access::chainTabOrder({aboutLink_, updateLink_, keepOnTop_, fetchControls_[0], fetchControls_[1],
                            fetchControls_[2], minimiseButton_, closeButton_});
     page_->setFocus();
@@ -230,6 +231,7 @@ void FullWindow::setUpKeyboard()
     for (QWidget *control : onSurface)
         mark->mark(control, hoverText);
     mark->mark(page_, hoverText, nullptr, 2, 2);
+    mark->markFirstFocus();
 }
 
 void FullWindow::connectControls()
@@ -311,6 +313,20 @@ void FullWindow::mouseMoveEvent(QMouseEvent *event)
 void FullWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     drag_.released(event->globalPosition().toPoint());
+}
+
+bool FullWindow::focusNextPrevChild(bool next)
+{
+    // A fetch control pressed from the keyboard is disabled while it loads
+    // and gives up the focus with nowhere to go; Tab goes on from it, not
+    // from the head of the chain.
+    if (!focusWidget()) {
+        for (LabelButton *control : fetchControls_) {
+            if (control->holdsFocusPlace())
+                return access::focusNextFrom(control, next);
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void FullWindow::showAtRest()

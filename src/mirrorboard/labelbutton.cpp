@@ -3,6 +3,7 @@
 #include "access/described.h"
 #include "access/keyboard.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,12 @@ void LabelButton::actAsButton()
 {
     setFocusPolicy(Qt::TabFocus);
     access::describe(this, QAccessible::PushButton, [this] { press(); });
+    // The focus put anywhere in the window, by the user or by another label
+    // taking it back, ends the wait for it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == window())
+            focusDueBack_ = false;
+    });
 }
 
 void LabelButton::press()

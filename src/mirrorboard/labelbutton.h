@@ -23,6 +23,9 @@ public:
     // What a click does, for the keyboard and assistive technology; a
     // disabled label does nothing.
     void press();
+    // Disabled while it had the focus, which now waits with the window: the
+    // label keeps its place in the Tab chain until it takes the focus back.
+    bool holdsFocusPlace() const { return focusDueBack_; }
 
 signals:
     void clicked();
@@ -43,7 +46,7 @@ protected:
 
 private:
     // Disabled while it had the focus: it takes the focus back when enabled
-    // again, unless the user has put it elsewhere meanwhile.
+    // again, unless the focus has been put elsewhere meanwhile.
     bool focusDueBack_ = false;
 };
 
