@@ -93,13 +93,18 @@ void UpdaterWindow::createControls(const Settings &settings)
     author->setEnabled(false);
     author->adjustSize();
 
-    // Out of view below the client area, but shown and in the tab order.
+    // Below the client area and hidden: nobody sees them, so neither Tab nor
+    // assistive technology finds them, and no key typed there can replace
+    // the address a button opens.
     quickUpdateAddress_ =
         place(new QLineEdit(settings.updateScript(), this), names::quickUpdateAddress, 120, 3720, 4455, 375);
     updatePage1Address_ =
         place(new QLineEdit(settings.releasePage(), this), names::updatePage1Address, 120, 4200, 4455, 375);
     updatePage2Address_ =
         place(new QLineEdit(settings.downloadPage(), this), names::updatePage2Address, 120, 4680, 4455, 375);
+
+    for (QLineEdit *address : {quickUpdateAddress_, updatePage1Address_, updatePage2Address_})
+        address->hide();
 
     auto *credits = place(new QLabel(creditsLine(settings), this), names::credits, 120, 5160, 4455, 255);
     credits->setEnabled(false);
@@ -118,10 +123,8 @@ void UpdaterWindow::setUpKeyboard()
     updatePage1Address_->setAccessibleName(QStringLiteral("更新页面一的地址"));
     updatePage2Address_->setAccessibleName(QStringLiteral("更新页面二的地址"));
 
-    // As the controls are seen, top down and left to right; then the address
-    // boxes out of view, where what is typed is what their buttons open.
-    access::chainTabOrder({notice_, quickUpdate_, updatePage1_, updatePage2_, exit_, quickUpdateAddress_,
-                           updatePage1Address_, updatePage2Address_});
+    // As the controls are seen, top down and left to right.
+    access::chainTabOrder({notice_, quickUpdate_, updatePage1_, updatePage2_, exit_});
 
     // The buttons show their focus themselves; the notice has no frame to.
     auto *mark = new access::FocusMark(this);

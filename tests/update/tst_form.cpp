@@ -5,6 +5,7 @@
 #include "update/updaterwindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -91,6 +92,8 @@ private slots:
     void noticeShowsEveryLineInItsBox();
     void window();
     void focusAtStartAndTabLeavesTheNotice();
+    void keysNeverReachTheAddresses_data();
+    void keysNeverReachTheAddresses();
 
     void buttonOpensItsAddress_data();
     void buttonOpensItsAddress();
@@ -187,19 +190,20 @@ void TestForm1::placement_data()
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("inView");
+    QTest::addColumn<bool>("shown");
 
     // clang-format off
-    QTest::newRow("Frame1") << QString(names::noticeFrame) << QString(objectnames::window) << QRect(13, 7, 292, 104) << true;
-    QTest::newRow("Notice") << QString(names::notice) << QString(names::noticeFrame) << QRect(24, 24, 240, 73) << true;
-    QTest::newRow("Frame2") << QString(names::buttonFrame) << QString(objectnames::window) << QRect(13, 124, 292, 65) << true;
-    QTest::newRow("Command1") << QString(names::quickUpdate) << QString(names::buttonFrame) << QRect(8, 19, 82, 33) << true;
-    QTest::newRow("Command2") << QString(names::updatePage1) << QString(names::buttonFrame) << QRect(104, 19, 82, 33) << true;
-    QTest::newRow("Command3") << QString(names::updatePage2) << QString(names::buttonFrame) << QRect(200, 19, 82, 33) << true;
-    QTest::newRow("CommandExit") << QString(names::exit) << QString(objectnames::window) << QRect(232, 200, 73, 26) << true;
-    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << QString(objectnames::window) << QRect(8, 248, 297, 25) << false;
-    QTest::newRow("Text2") << QString(names::updatePage1Address) << QString(objectnames::window) << QRect(8, 280, 297, 25) << false;
-    QTest::newRow("Text3") << QString(names::updatePage2Address) << QString(objectnames::window) << QRect(8, 312, 297, 25) << false;
-    QTest::newRow("info") << QString(names::credits) << QString(objectnames::window) << QRect(8, 344, 297, 17) << false;
+    QTest::newRow("Frame1") << QString(names::noticeFrame) << QString(objectnames::window) << QRect(13, 7, 292, 104) << true << true;
+    QTest::newRow("Notice") << QString(names::notice) << QString(names::noticeFrame) << QRect(24, 24, 240, 73) << true << true;
+    QTest::newRow("Frame2") << QString(names::buttonFrame) << QString(objectnames::window) << QRect(13, 124, 292, 65) << true << true;
+    QTest::newRow("Command1") << QString(names::quickUpdate) << QString(names::buttonFrame) << QRect(8, 19, 82, 33) << true << true;
+    QTest::newRow("Command2") << QString(names::updatePage1) << QString(names::buttonFrame) << QRect(104, 19, 82, 33) << true << true;
+    QTest::newRow("Command3") << QString(names::updatePage2) << QString(names::buttonFrame) << QRect(200, 19, 82, 33) << true << true;
+    QTest::newRow("CommandExit") << QString(names::exit) << QString(objectnames::window) << QRect(232, 200, 73, 26) << true << true;
+    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << QString(objectnames::window) << QRect(8, 248, 297, 25) << false << false;
+    QTest::newRow("Text2") << QString(names::updatePage1Address) << QString(objectnames::window) << QRect(8, 280, 297, 25) << false << false;
+    QTest::newRow("Text3") << QString(names::updatePage2Address) << QString(objectnames::window) << QRect(8, 312, 297, 25) << false << false;
+    QTest::newRow("info") << QString(names::credits) << QString(objectnames::window) << QRect(8, 344, 297, 17) << false << true;
     // clang-format on
 }
 
@@ -209,13 +213,16 @@ void TestForm1::placement()
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
     QFETCH(bool, inView);
+    QFETCH(bool, shown);
 
     QWidget *w = control(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
     QCOMPARE(w->geometry(), geometry);
-    // Out of view is not hidden: the boxes keep their places in the tab order.
-    QVERIFY(w->isVisible());
+    // The address boxes are hidden as well, out of reach of the keyboard and
+    // of assistive technology.
+    QCOMPARE(w->isVisible(), shown);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w)->state().invisible, !shown);
 
     const QRect inWindow(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
     if (inView)
@@ -346,11 +353,12 @@ void TestForm1::window()
 
 void TestForm1::focusAtStartAndTabLeavesTheNotice()
 {
-    // The stops themselves: programs/keyboard.
+    // The stops themselves: programs/keyboard. Once round, never through an
+    // address box.
     QCOMPARE(focusName(), QString(names::exit));
     for (const QString &next :
-         {QString(names::quickUpdateAddress), QString(names::updatePage1Address),
-          QString(names::updatePage2Address), QString(names::notice), QString(names::quickUpdate)}) {
+         {QString(names::notice), QString(names::quickUpdate), QString(names::updatePage1),
+          QString(names::updatePage2), QString(names::exit)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(focusName(), next);
     }
@@ -358,6 +366,37 @@ void TestForm1::focusAtStartAndTabLeavesTheNotice()
     // Tab leaves the notice instead of going into its text.
     QCOMPARE(textOf(control(QString(names::notice))),
              update::noticeText(testSettings()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+void TestForm1::keysNeverReachTheAddresses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+}
+
+void TestForm1::keysNeverReachTheAddresses()
+{
+    QFETCH(int, key);
+    const QStringList boxes{QString(names::quickUpdateAddress), QString(names::updatePage1Address),
+                            QString(names::updatePage2Address)};
+    // Twice round the chain, typing at every stop but the buttons, which a
+    // character would not press.
+    QStringList stops;
+    for (int presses = 0; presses < 2 * controlNames.size(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        stops.append(focusName());
+        if (!qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    }
+    for (const QString &box : boxes)
+        QVERIFY2(!stops.contains(box), qPrintable(stops.join(QLatin1Char(' '))));
+
+    QTest::mouseClick(control(QString(names::quickUpdate)), Qt::LeftButton);
+    QTest::mouseClick(control(QString(names::updatePage1)), Qt::LeftButton);
+    QTest::mouseClick(control(QString(names::updatePage2)), Qt::LeftButton);
+    QCOMPARE(opened(), (QStringList{address1, address2, address3}));
 }
 
 void TestForm1::buttonOpensItsAddress_data()
@@ -411,15 +450,10 @@ void TestForm1::buttonOpensWhatItsBoxHolds()
     QFETCH(QString, typed);
     QFETCH(bool, handedOn);
 
-    // The way a user gets there: Tab past the buttons into the out-of-view boxes.
-    for (int presses = 0; presses < controlNames.size() && focusName() != box; ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(focusName(), box);
+    // No key reaches a box; what the program has put there is what the
+    // button opens, and only a web page is handed on.
     auto *edit = qobject_cast<QLineEdit *>(control(box));
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, typed);
-    QCOMPARE(edit->text(), typed);
+    edit->setText(typed);
 
     QTest::mouseClick(control(button), Qt::LeftButton);
     QCOMPARE(opened(), handedOn ? QStringList{typed} : QStringList());

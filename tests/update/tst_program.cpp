@@ -141,12 +141,11 @@ void TestUpdateProgram::buttonsOpenTheirAddresses_data()
     QTest::newRow("Shift+Tab, Space") << QStringList{"key:shift+Tab", "key:space"} << QStringList{call(a[2])};
     QTest::newRow("Shift+Tab, Shift+Tab, Return")
         << QStringList{"key:shift+Tab", "key:shift+Tab", "key:Return"} << QStringList{call(a[1])};
-    // Tab from 退出 goes into the out-of-view box that 快速更新 reads: what is
-    // typed there is what the button opens.
-    QTest::newRow("typed into the hidden box")
-        << QStringList{"key:Tab", "key:ctrl+a", "type:http://127.0.0.1/x", "key:Tab", "key:Tab", "key:Tab",
-                       "key:Tab", "key:space"}
-        << QStringList{call(QStringLiteral("http://127.0.0.1/x"))};
+    // Tab from 退出 goes to the notice, never into the hidden box that 快速更新
+    // reads: what is typed on the way changes nothing that opens.
+    QTest::newRow("typed on the way to 快速更新")
+        << QStringList{"key:Tab", "key:ctrl+a", "type:http://127.0.0.1/x", "key:Tab", "key:space"}
+        << QStringList{call(a[0])};
 }
 
 void TestUpdateProgram::buttonsOpenTheirAddresses()
