@@ -15,8 +15,8 @@
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -51,9 +51,11 @@ const QColor pressedFill(64, 64, 64);
 const QColor restingButtonText(0, 0, 0);
 const QColor restingLinkText(64, 64, 64);
 
+// The window keeps its look under any desktop theme: its system colours are
+// those of the light desktop it was drawn on.
 QColor systemColor(std::uint32_t value)
 {
-    return widgets::vbColor(value, QApplication::palette());
+    return widgets::vbColor(value, widgets::lightPalette());
 }
 
 } // namespace
@@ -96,7 +98,10 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
-    QPalette surface = palette();
+    // Whatever the desktop's theme: a dark one would darken the faces
+    // under their black captions, a light desktop's roles are what the
+    // controls were drawn with.
+    QPalette surface = widgets::lightPalette();
     surface.setColor(QPalette::Window, Qt::black);
     setPalette(surface);
     setAutoFillBackground(true);
