@@ -72,9 +72,10 @@ void UpdaterWindow::createControls(const Settings &settings)
     notice_->setTabChangesFocus(true);
     // Like the window system's borderless text box, the text starts at the box's edge.
     notice_->document()->setDocumentMargin(0);
-    QPalette readsLikeLabel = notice_->palette();
-    readsLikeLabel.setColor(QPalette::Base, readsLikeLabel.color(QPalette::Button));
-    notice_->setPalette(readsLikeLabel);
+    // It reads like a label on the button face, in whatever colours the
+    // desktop has now: a colour copied from its palette stays as its texts
+    // turn with a new theme.
+    notice_->viewport()->setBackgroundRole(QPalette::Button);
     // The notice keeps its CR LF pairs; the box takes a line break as one character.
     notice_->setPlainText(noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 

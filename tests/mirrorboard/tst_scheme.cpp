@@ -12,6 +12,7 @@
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/widgets/darkdesktop.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -280,14 +281,7 @@ void TestFullScheme::darkDesktopLeavesTheLookAsItWas()
     QFETCH(bool, beforeMade);
     const QImage usual = lookOf(*form);
 
-    // As a dark desktop theme gives it: light texts on dark faces and surfaces.
-    QPalette dark(QColor(0x32, 0x32, 0x32), QColor(0x2E, 0x2E, 0x2E));
-    dark.setColor(QPalette::Light, QColor(0x45, 0x45, 0x45));
-    dark.setColor(QPalette::Mid, QColor(0x1F, 0x1F, 0x1F));
-    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkDesktopPalette());
     if (beforeMade) {
         makeForm();
         if (QTest::currentTestFailed())

@@ -2,6 +2,7 @@
 #include "shell/desktop.h"
 #include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
+#include "tests/widgets/darkdesktop.h"
 #include "update/updaterwindow.h"
 
 #include <QAbstractButton>
@@ -105,6 +106,9 @@ private slots:
     void exitClosesWindow_data();
     void exitClosesWindow();
 
+    void textsReadableOnADarkDesktop_data();
+    void textsReadableOnADarkDesktop();
+
 private:
     void showForm(shell::Desktop &desktop);
     QWidget *control(const QString &name) const;
@@ -115,6 +119,7 @@ private:
     RecordingDesktop recording_;
     shell::SystemDesktop system_;
     std::unique_ptr<update::UpdaterWindow> form_;
+    QPalette desktopPalette_;
 };
 
 void TestForm1::initTestCase()
@@ -127,6 +132,7 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
+    desktopPalette_ = QApplication::palette();
     recording_.opened.clear();
     failingOpener_->clear();
     showForm(recording_);
@@ -134,6 +140,7 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    QApplication::setPalette(desktopPalette_);
     form_.reset();
 }
 
@@ -303,7 +310,11 @@ void TestForm1::noticeShowsEveryLineInItsBox()
     QCOMPARE(notice->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(notice->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!notice->isReadOnly());
-    QCOMPARE(notice->palette().color(QPalette::Base), form_->palette().color(QPalette::Button));
+    // Its ground, as shown on its empty second line, is the button face.
+    const QTextCursor second(notice->document()->findBlockByNumber(1));
+    const QPoint blank(notice->viewport()->width() - 2, notice->cursorRect(second).center().y());
+    QCOMPARE(notice->viewport()->grab().toImage().pixelColor(blank),
+             form_->palette().color(QPalette::Button));
 
     // With no scroll bars, a line that wraps or falls below the box is lost to
     // the reader; the last one holds the contact address.
@@ -531,6 +542,31 @@ void TestForm1::exitClosesWindow()
         QTest::mouseClick(exit, Qt::LeftButton);
     QTRY_VERIFY(!form_->isVisible());
     QVERIFY(opened().isEmpty());
+}
+
+void TestForm1::textsReadableOnADarkDesktop_data()
+{
+    QTest::addColumn<bool>("beforeMade");
+    QTest::newRow("a dark desktop as the window is made") << true;
+    QTest::newRow("the desktop turns dark while it is shown") << false;
+}
+
+void TestForm1::textsReadableOnADarkDesktop()
+{
+    QFETCH(bool, beforeMade);
+    QApplication::setPalette(darkDesktopPalette());
+    if (beforeMade) {
+        showForm(recording_);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The window follows the desktop, its texts light on dark.
+    QTRY_COMPARE(form_->palette().color(QPalette::Window), darkDesktopPalette().color(QPalette::Window));
+    for (const QLatin1String name :
+         {names::notice, names::quickUpdate, names::updatePage1, names::updatePage2, names::exit}) {
+        const int contrast = textContrast(*form_, *control(QString(name)));
+        QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+    }
 }
 
 QTEST_MAIN(TestForm1)
