@@ -18,11 +18,11 @@ FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
 
 bool FocusMark::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!watched->isWidgetType() || !window_->isAncestorOf(static_cast<QWidget *>(watched)))
+        return false;
     // Qt notes a move of the focus by Tab itself only where its own widgets
     // take the key; a page hands the focus on later, when it is done with
     // its own links.
-    if (!watched->isWidgetType() || !window_->isAncestorOf(static_cast<QWidget *>(watched)))
-        return false;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
