@@ -18,14 +18,20 @@ FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
 
 bool FocusMark::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!watched->isWidgetType() || !window_->isAncestorOf(static_cast<QWidget *>(watched)))
+        return false;
     // Qt notes a move of the focus by Tab itself only where its own widgets
     // take the key; a page hands the focus on later, when it is done with
     // its own links.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
-            window_->isAncestorOf(static_cast<QWidget *>(watched)))
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             window_->setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    // The press has already put the focus where the pointer wants it.
+    if (event->type() == QEvent::MouseButtonPress && firstFocusMarked_) {
+        firstFocusMarked_ = false;
+        follow(QApplication::focusWidget());
     }
     return false;
 }
@@ -35,11 +41,18 @@ void FocusMark::mark(QWidget *control, const QColor &color, QWidget *area, int o
     marked_.append({control, area ? area : control, color, offset, width});
 }
 
+void FocusMark::markFirstFocus()
+{
+    firstFocusMarked_ = true;
+    follow(QApplication::focusWidget());
+}
+
 void FocusMark::follow(QWidget *focused)
 {
     const Marked *found = nullptr;
     // Set once the focus was first moved by Tab or Backtab in the window.
-    if (focused && window_->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    const bool byKeyboard = window_->testAttribute(Qt::WA_KeyboardFocusChange) || firstFocusMarked_;
+    if (focused && byKeyboard) {
         for (const Marked &each : marked_) {
             if (each.control && each.area && (each.control == focused || each.control->isAncestorOf(focused)))
                 found = &each;

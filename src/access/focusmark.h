@@ -24,6 +24,11 @@ public:
     // null), grown by offset pixels, or shrunk for a negative one.
     void mark(QWidget *control, const QColor &color, QWidget *area = nullptr, int offset = 1, int width = 1);
 
+    // Shows the mark on the window's first focus too, before any key, so that
+    // the keyboard's user sees where it starts; the first press of the
+    // pointer in the window hides it until the keyboard moves the focus.
+    void markFirstFocus();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +49,7 @@ private:
     QList<Marked> marked_;
     QColor color_;
     int width_ = 1;
+    bool firstFocusMarked_ = false;
 };
 
 } // namespace access

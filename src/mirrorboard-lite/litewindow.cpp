@@ -8,6 +8,7 @@
 #include "config/objectnames.h"
 #include "editions/repainthold.h"
 #include "editions/startpage.h"
+#include "widgets/framecentring.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
@@ -20,9 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 
 namespace lite {
 
@@ -87,9 +86,7 @@ LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     menuGuard_.follow(*page_);
     showFetch();
 
-    // The frame's size is not known before the window manager draws it:
-    // until then the client area's is all there is to centre.
-    move(screen()->availableGeometry().center() - rect().center());
+    widgets::centreOnScreen(*this);
 }
 
 void LiteWindow::createControls()
@@ -176,20 +173,6 @@ void LiteWindow::showEvent(QShowEvent *event)
         fetchControls_[0]->setFocus();
     }
     QWidget::showEvent(event);
-}
-
-void LiteWindow::moveEvent(QMoveEvent *event)
-{
-    // Centred is the frame the user sees, title bar included: placed by its
-    // client area, the window sits half a title bar low.
-    const QRect frame = frameGeometry();
-    if (!frameCentred_ && isVisible() && frame != geometry()) {
-        frameCentred_ = true;
-        move(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame.size(), screen()->availableGeometry())
-                .topLeft());
-    }
-    QWidget::moveEvent(event);
 }
 
 void LiteWindow::closeEvent(QCloseEvent *event)

@@ -37,7 +37,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -59,8 +58,6 @@ private:
     fetch::Session session_;
     // The window has been the program's active one: its first fetch control has had the focus.
     bool activated_ = false;
-    // The frame is centred once, when the window manager has drawn it.
-    bool frameCentred_ = false;
 
     // The status of the fetch; pressed, it opens the about box.
     QLabel *statusLine_;

@@ -15,8 +15,8 @@
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -51,9 +51,11 @@ const QColor pressedFill(64, 64, 64);
 const QColor restingButtonText(0, 0, 0);
 const QColor restingLinkText(64, 64, 64);
 
+// The window keeps its look under any desktop theme: its system colours are
+// those of the light desktop it was drawn on.
 QColor systemColor(std::uint32_t value)
 {
-    return widgets::vbColor(value, QApplication::palette());
+    return widgets::vbColor(value, widgets::lightPalette());
 }
 
 } // namespace
@@ -91,11 +93,15 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     , settings_(settings)
     , desktop_(desktop)
     , session_(fetch::Edition::Full, settings)
+    , drag_(*this)
 {
     setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("Vantor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/mirrorboard-48.png")));
-    QPalette surface = palette();
+    // Whatever the desktop's theme: a dark one would darken the faces
+    // under their black captions, a light desktop's roles are what the
+    // controls were drawn with.
+    QPalette surface = widgets::lightPalette();
     surface.setColor(QPalette::Window, Qt::black);
     setPalette(surface);
     setAutoFillBackground(true);
@@ -216,7 +222,8 @@ void FullWindow::setUpKeyboard()
         button->actAsButton();
     // As the controls are seen, row by row, from under the page to the top
     // right; the page's surface, made as it is first shown, comes after them
-    // and before them again. The page has the focus as the window comes up.
+    // and before them again. The page has the focus as the window comes up,
+    // marked, so that the keyboard sees where it starts.
     access::chainTabOrder({aboutLink_, updateLink_, keepOnTop_, fetchControls_[0], fetchControls_[1],
                            fetchControls_[2], minimiseButton_, closeButton_});
     page_->setFocus();
@@ -230,6 +237,7 @@ void FullWindow::setUpKeyboard()
     for (QWidget *control : onSurface)
         mark->mark(control, hoverText);
     mark->mark(page_, hoverText, nullptr, 2, 2);
+    mark->markFirstFocus();
 }
 
 void FullWindow::connectControls()
@@ -246,8 +254,12 @@ void FullWindow::connectControls()
     for (LabelButton *control : lit)
         connect(control, &LabelButton::hovered, control, [control] { control->setTextColor(hoverText); });
 
-    connect(statusTitle_, &LabelButton::pressed, this, &FullWindow::startWindowMove);
-    connect(statusTitle_, &LabelButton::hovered, this, &FullWindow::followPointer);
+    connect(statusTitle_, &LabelButton::pressed, this,
+            [this](Qt::MouseButton button, const QPoint &globalAt) { drag_.pressed(button, globalAt); });
+    connect(statusTitle_, &LabelButton::hovered, this,
+            [this](Qt::MouseButtons held, const QPoint &globalAt) { drag_.moved(held, globalAt); });
+    connect(statusTitle_, &LabelButton::released, this,
+            [this](const QPoint &globalAt) { drag_.released(globalAt); });
     connect(aboutLink_, &LabelButton::clicked, this, &FullWindow::showAbout);
     connect(updateLink_, &LabelButton::clicked, this, &FullWindow::showUpdate);
     connect(minimiseButton_, &LabelButton::clicked, this, &FullWindow::minimise);
@@ -295,47 +307,32 @@ void FullWindow::showOnScreenOncePainted()
 
 void FullWindow::mousePressEvent(QMouseEvent *event)
 {
-    startWindowMove(event->button(), event->globalPosition().toPoint());
+    drag_.pressed(event->button(), event->globalPosition().toPoint());
 }
 
 void FullWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    followPointer(event->buttons(), event->globalPosition().toPoint());
+    drag_.moved(event->buttons(), event->globalPosition().toPoint());
     showAtRest();
 }
 
-void FullWindow::mouseReleaseEvent(QMouseEvent *)
+void FullWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    movePress_.reset();
+    drag_.released(event->globalPosition().toPoint());
 }
 
-void FullWindow::startWindowMove(Qt::MouseButton button, const QPoint &globalAt)
+bool FullWindow::focusNextPrevChild(bool next)
 {
-    // Handed to the window manager only once the pointer moves with the
-    // button held: one started on the press of a tap, whose release comes
-    // with it, would leave the window following a pointer with no button
-    // held.
-    if (button == Qt::LeftButton)
-        movePress_ = globalAt;
-}
-
-void FullWindow::followPointer(Qt::MouseButtons held, const QPoint &globalAt)
-{
-    if (!movePress_)
-        return;
-    if (!held.testFlag(Qt::LeftButton)) {
-        movePress_.reset();
-        return;
+    // A fetch control pressed from the keyboard is disabled while it loads
+    // and gives up the focus with nowhere to go; Tab goes on from it, not
+    // from the head of the chain.
+    if (!focusWidget()) {
+        for (LabelButton *control : fetchControls_) {
+            if (control->holdsFocusPlace())
+                return access::focusNextFrom(control, next);
+        }
     }
-    const QPoint travelled = globalAt - *movePress_;
-    if (travelled.manhattanLength() < QApplication::startDragDistance())
-        return;
-    movePress_.reset();
-    // The window manager moves the window with the pointer from here on:
-    // caught up first, the point pressed stays under the pointer.
-    move(pos() + travelled);
-    if (QWindow *window = windowHandle())
-        window->startSystemMove();
+    return QWidget::focusNextPrevChild(next);
 }
 
 void FullWindow::showAtRest()

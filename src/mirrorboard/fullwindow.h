@@ -3,13 +3,12 @@
 #include "config/settings.h"
 #include "editions/contextmenuguard.h"
 #include "fetch/session.h"
+#include "mirrorboard/windowdrag.h"
 
-#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
-#include <optional>
 
 class QCheckBox;
 class QTimer;
@@ -53,6 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();
@@ -63,8 +63,6 @@ private:
 
     // The pointer over the bare surface: every label and face back at rest.
     void showAtRest();
-    void startWindowMove(Qt::MouseButton button, const QPoint &globalAt);
-    void followPointer(Qt::MouseButtons held, const QPoint &globalAt);
 
     void fetch(int channel);
     void pageCompleted(bool succeeded);
@@ -79,9 +77,7 @@ private:
     Settings settings_;
     shell::Desktop &desktop_;
     fetch::Session session_;
-    // Where a left press that may become a window move was made, until the
-    // pointer has gone far enough to start it or the button is released.
-    std::optional<QPoint> movePress_;
+    WindowDrag drag_;
     QTimer *paintWatch_ = nullptr;
     int paintChecks_ = 0;
 

@@ -3,6 +3,7 @@
 #include "access/described.h"
 #include "access/keyboard.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,12 @@ void LabelButton::actAsButton()
 {
     setFocusPolicy(Qt::TabFocus);
     access::describe(this, QAccessible::PushButton, [this] { press(); });
+    // The focus put anywhere in the window, by the user or by another label
+    // taking it back, ends the wait for it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == window())
+            focusDueBack_ = false;
+    });
 }
 
 void LabelButton::press()
@@ -92,6 +99,7 @@ void LabelButton::mouseReleaseEvent(QMouseEvent *event)
     const bool clickButton = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     if (clickButton && rect().contains(event->position().toPoint()))
         press();
+    emit released(event->globalPosition().toPoint());
 }
 
 ButtonFace::ButtonFace(const QColor &fill, const QColor &border, QWidget *parent)

@@ -23,6 +23,9 @@ public:
     // What a click does, for the keyboard and assistive technology; a
     // disabled label does nothing.
     void press();
+    // Disabled while it had the focus, which now waits with the window: the
+    // label keeps its place in the Tab chain until it takes the focus back.
+    bool holdsFocusPlace() const { return focusDueBack_; }
 
 signals:
     void clicked();
@@ -30,6 +33,8 @@ signals:
     void pressed(Qt::MouseButton button, const QPoint &globalAt);
     // The pointer moves over the label, or with a button held since a press on it.
     void hovered(Qt::MouseButtons held, const QPoint &globalAt);
+    // A button pressed over the label is released, wherever the pointer is.
+    void released(const QPoint &globalAt);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -41,7 +46,7 @@ protected:
 
 private:
     // Disabled while it had the focus: it takes the focus back when enabled
-    // again, unless the user has put it elsewhere meanwhile.
+    // again, unless the focus has been put elsewhere meanwhile.
     bool focusDueBack_ = false;
 };
 

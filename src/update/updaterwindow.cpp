@@ -5,6 +5,7 @@
 #include "access/keyboard.h"
 #include "config/objectnames.h"
 #include "shell/desktop.h"
+#include "widgets/framecentring.h"
 #include "widgets/layout.h"
 #include "widgets/windowfont.h"
 
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 namespace update {
 
@@ -59,8 +58,7 @@ UpdaterWindow::UpdaterWindow(const Settings &settings, shell::Desktop &desktop, 
     exit_->setFocus();
     connectControls();
 
-    // The client area is what is centred: the frame's size is the window manager's.
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+    widgets::centreOnScreen(*this);
 }
 
 void UpdaterWindow::createControls(const Settings &settings)
@@ -74,9 +72,10 @@ void UpdaterWindow::createControls(const Settings &settings)
     notice_->setTabChangesFocus(true);
     // Like the window system's borderless text box, the text starts at the box's edge.
     notice_->document()->setDocumentMargin(0);
-    QPalette readsLikeLabel = notice_->palette();
-    readsLikeLabel.setColor(QPalette::Base, readsLikeLabel.color(QPalette::Button));
-    notice_->setPalette(readsLikeLabel);
+    // It reads like a label on the button face, in whatever colours the
+    // desktop has now: a colour copied from its palette stays as its texts
+    // turn with a new theme.
+    notice_->viewport()->setBackgroundRole(QPalette::Button);
     // The notice keeps its CR LF pairs; the box takes a line break as one character.
     notice_->setPlainText(noticeText(settings).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 
@@ -95,13 +94,18 @@ void UpdaterWindow::createControls(const Settings &settings)
     author->setEnabled(false);
     author->adjustSize();
 
-    // Out of view below the client area, but shown and in the tab order.
+    // Below the client area and hidden: nobody sees them, so neither Tab nor
+    // assistive technology finds them, and no key typed there can replace
+    // the address a button opens.
     quickUpdateAddress_ =
         place(new QLineEdit(settings.updateScript(), this), names::quickUpdateAddress, 120, 3720, 4455, 375);
     updatePage1Address_ =
         place(new QLineEdit(settings.releasePage(), this), names::updatePage1Address, 120, 4200, 4455, 375);
     updatePage2Address_ =
         place(new QLineEdit(settings.downloadPage(), this), names::updatePage2Address, 120, 4680, 4455, 375);
+
+    for (QLineEdit *address : {quickUpdateAddress_, updatePage1Address_, updatePage2Address_})
+        address->hide();
 
     auto *credits = place(new QLabel(creditsLine(settings), this), names::credits, 120, 5160, 4455, 255);
     credits->setEnabled(false);
@@ -120,10 +124,8 @@ void UpdaterWindow::setUpKeyboard()
     updatePage1Address_->setAccessibleName(QStringLiteral("更新页面一的地址"));
     updatePage2Address_->setAccessibleName(QStringLiteral("更新页面二的地址"));
 
-    // As the controls are seen, top down and left to right; then the address
-    // boxes out of view, where what is typed is what their buttons open.
-    access::chainTabOrder({notice_, quickUpdate_, updatePage1_, updatePage2_, exit_, quickUpdateAddress_,
-                           updatePage1Address_, updatePage2Address_});
+    // As the controls are seen, top down and left to right.
+    access::chainTabOrder({notice_, quickUpdate_, updatePage1_, updatePage2_, exit_});
 
     // The buttons show their focus themselves; the notice has no frame to.
     auto *mark = new access::FocusMark(this);

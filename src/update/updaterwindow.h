@@ -21,9 +21,9 @@ QString noticeText(const Settings &settings);
 // The credits line that sits out of view below the window.
 QString creditsLine(const Settings &settings);
 
-// The updater's window: three buttons that each open the address held in an
-// out-of-view text box in the default web browser, and one that ends the
-// program. What is typed into a box is what its button opens.
+// The updater's window: three buttons that each open the address held in a
+// hidden text box below the client area in the default web browser, and one
+// that ends the program. A button opens what its box holds at the press.
 class UpdaterWindow final : public QWidget
 {
     Q_OBJECT

@@ -18,8 +18,13 @@ constexpr std::uint32_t COLOR_BTNTEXT = 0x80000012;
 constexpr std::uint32_t COLOR_3DHIGHLIGHT = 0x80000014;
 } // namespace vb
 
-// System colours come from the platform palette.
+// System colours come from a palette: the desktop's, or lightPalette().
 QColor vbColor(std::uint32_t value, const QPalette &palette);
+
+// The light colours of a desktop without a theme of its own (Qt's own
+// palette), every role of every group set, so that a widget given it follows
+// no theme the desktop puts on.
+QPalette lightPalette();
 
 // Layout is given in twips, 15 to a pixel.
 constexpr int twipsPerPixel = 15;

@@ -15,6 +15,7 @@
 #include "tests/support/testsettings.h"
 #include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
+#include "tests/widgets/darkdesktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -150,6 +151,8 @@ private slots:
     void keepOnTopSwitch();
     void startPageLinkOpensInDefaultBrowser_data();
     void startPageLinkOpensInDefaultBrowser();
+    void textsReadableOnADarkDesktop_data();
+    void textsReadableOnADarkDesktop();
 
 private:
     void makeForm(const Settings &settings);
@@ -169,10 +172,12 @@ private:
     // after the form's own handlers have run.
     QStringList trail;
     QStringList startupTrail;
+    QPalette desktopPalette;
 };
 
 void TestLiteForm::init()
 {
+    desktopPalette = QApplication::palette();
     for (auto &server : servers) {
         server = std::make_unique<LoopbackServer>();
         server->route("/redir.php", Reply::page(addressPage));
@@ -199,6 +204,7 @@ void TestLiteForm::makeForm(const Settings &settings)
 
 void TestLiteForm::cleanup()
 {
+    QApplication::setPalette(desktopPalette);
     form.reset();
     desktop.reset();
     for (auto &server : servers)
@@ -743,6 +749,31 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
     QCOMPARE(status(), complete);
     for (const auto &server : servers)
         QVERIFY(server->requests().isEmpty());
+}
+
+void TestLiteForm::textsReadableOnADarkDesktop_data()
+{
+    QTest::addColumn<bool>("beforeMade");
+    QTest::newRow("a dark desktop as the window is made") << true;
+    QTest::newRow("the desktop turns dark while it is shown") << false;
+}
+
+void TestLiteForm::textsReadableOnADarkDesktop()
+{
+    QFETCH(bool, beforeMade);
+    QApplication::setPalette(darkDesktopPalette());
+    if (beforeMade) {
+        makeForm(loopbackSettings(*servers[0], *servers[1], *servers[2]));
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The window follows the desktop, its texts light on dark.
+    QTRY_COMPARE(form->palette().color(QPalette::Window), darkDesktopPalette().color(QPalette::Window));
+    for (const QLatin1String name :
+         {names::statusLine, names::keepOnTop, names::fetch1, names::fetch2, names::fetch3}) {
+        const int contrast = textContrast(*form, *form->findChild<QWidget *>(name));
+        QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+    }
 }
 
 QTEST_MAIN(TestLiteForm)

@@ -1,7 +1,7 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/xtools.h"
+#include "tests/widgets/framecentred.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -52,17 +52,7 @@ void TestLiteProgram::windowIsAFixedDialog()
 
 void TestLiteProgram::frameIsCentred()
 {
-    const QString root = runTool("xwininfo", {"-root"});
-    const QRegularExpressionMatch screen = QRegularExpression("-geometry (\\d+)x(\\d+)").match(root);
-    QVERIFY(screen.hasMatch());
-    // What the user sees is centred: the frame with its title bar, not the client area.
-    const WindowGeometry g = windowGeometry(program->window());
-    QVERIFY2(g.frame.top() > 0, "no frame");
-    const QRect frame = g.client.marginsAdded(g.frame);
-    QVERIFY2(qAbs(2 * frame.x() + frame.width() - screen.captured(1).toInt()) <= 1,
-             qPrintable(QStringLiteral("frame at x %1, %2 wide").arg(frame.x()).arg(frame.width())));
-    QVERIFY2(qAbs(2 * frame.y() + frame.height() - screen.captured(2).toInt()) <= 1,
-             qPrintable(QStringLiteral("frame at y %1, %2 high").arg(frame.y()).arg(frame.height())));
+    QCOMPARE(frameOffCentre(program->window()), QString());
 }
 
 void TestLiteProgram::resizeIsRefused()

@@ -3,6 +3,7 @@
 
 #include "config/objectnames.h"
 #include "shell/desktop.h"
+#include "widgets/layout.h"
 #include "widgets/msgbox.h"
 
 #include "tests/mirrorboard/places.h"
@@ -11,10 +12,12 @@
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
+#include "tests/widgets/darkdesktop.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +58,16 @@ QString disable(const QString &control)
     return QStringLiteral("disable ") + control;
 }
 
+// What the window shows, its page aside: the page shows what its document
+// says, whatever the desktop.
+QImage lookOf(mirrorboard::FullWindow &form)
+{
+    QImage shown = form.grab().toImage();
+    const QWidget *page = form.findChild<QWidget *>(names::page);
+    QPainter(&shown).fillRect(QRect(page->mapTo(&form, QPoint(0, 0)), page->size()), Qt::magenta);
+    return shown;
+}
+
 } // namespace
 
 class TestFullScheme : public QObject
@@ -72,21 +85,32 @@ private slots:
     void colourScheme();
     void messageBoxes_data();
     void messageBoxes();
+    void darkDesktopLeavesTheLookAsItWas_data();
+    void darkDesktopLeavesTheLookAsItWas();
 
 private:
     void run(const QString &step);
     QColor restingText(const QString &name) const;
 
+    void makeForm();
+
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<RecordingDesktop> desktop;
     std::unique_ptr<mirrorboard::FullWindow> form;
+    QPalette desktopPalette;
 };
 
 void TestFullScheme::init()
 {
+    desktopPalette = QApplication::palette();
     server = std::make_unique<LoopbackServer>();
     server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     desktop = std::make_unique<RecordingDesktop>();
+    makeForm();
+}
+
+void TestFullScheme::makeForm()
+{
     form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server, *server, *server), *desktop);
     // The start page's completion enables every label-button again.
     showUntilStartPageComplete(*form, fullStatus);
@@ -94,6 +118,7 @@ void TestFullScheme::init()
 
 void TestFullScheme::cleanup()
 {
+    QApplication::setPalette(desktopPalette);
     form.reset();
     desktop.reset();
     server.reset();
@@ -133,7 +158,7 @@ QColor TestFullScheme::restingText(const QString &name) const
         return Qt::black;
     if (name == names::aboutLink || name == names::updateLink)
         return QColor(64, 64, 64);
-    return QApplication::palette().color(QPalette::Light);
+    return widgets::lightPalette().color(QPalette::Light);
 }
 
 void TestFullScheme::colourScheme_data()
@@ -192,7 +217,7 @@ void TestFullScheme::colourScheme()
         const QColor expected = lit.contains(name) ? hover : restingText(name);
         QVERIFY2(form->findChild<LabelButton *>(name)->textColor() == expected, qPrintable(name));
     }
-    const QColor btnFace = QApplication::palette().color(QPalette::Button);
+    const QColor btnFace = widgets::lightPalette().color(QPalette::Button);
     for (const QString &name : schemeShapes)
         QCOMPARE(form->findChild<ButtonFace *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
     QCOMPARE(form->findChild<LabelButton *>(names::statusTitle)->textColor(), QColor(0, 255, 0));
@@ -242,6 +267,40 @@ void TestFullScheme::messageBoxes()
     QCOMPARE(seen[0].modality, Qt::ApplicationModal);
     QVERIFY(openedWhileShown.isEmpty());
     QCOMPARE(desktop->opened, opened);
+}
+
+void TestFullScheme::darkDesktopLeavesTheLookAsItWas_data()
+{
+    QTest::addColumn<bool>("beforeMade");
+    QTest::newRow("a dark desktop as the window is made") << true;
+    QTest::newRow("the desktop turns dark while it is shown") << false;
+}
+
+void TestFullScheme::darkDesktopLeavesTheLookAsItWas()
+{
+    QFETCH(bool, beforeMade);
+    const QImage usual = lookOf(*form);
+
+    QApplication::setPalette(darkDesktopPalette());
+    if (beforeMade) {
+        makeForm();
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    const QImage now = lookOf(*form);
+    QCOMPARE(now.size(), usual.size());
+    QStringList changed;
+    for (int y = 0; y < now.height() && changed.size() < 5; ++y) {
+        for (int x = 0; x < now.width() && changed.size() < 5; ++x) {
+            if (now.pixel(x, y) != usual.pixel(x, y))
+                changed.append(QStringLiteral("%1,%2 %3 instead of %4")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(now.pixelColor(x, y).name(), usual.pixelColor(x, y).name()));
+        }
+    }
+    QCOMPARE(changed, QStringList());
 }
 
 QTEST_MAIN(TestFullScheme)

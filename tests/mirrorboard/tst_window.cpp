@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -35,9 +37,14 @@ QString windowProperty(WId window, const char *name)
 // A hand's pace: the window manager follows a drag motion by motion.
 constexpr int pointerPace = 150;
 
+// The window takes the pointer's events as they come, while the hand moves.
 void xdotool(const QStringList &arguments)
 {
-    runTool("xdotool", arguments);
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    QVERIFY2(waitFor([&] { return tool.state() == QProcess::NotRunning; }, timeouts::reaction),
+             qPrintable(arguments.join(QLatin1Char(' '))));
     QTest::qWait(pointerPace);
 }
 
@@ -73,6 +80,37 @@ QStringList dragFrom(const QPoint &from)
               << "sleep"
               << "0.02";
     return steps;
+}
+
+// The steps of a hand's motions, each from where the last one ended.
+using Hand = QList<QPoint>;
+
+QStringList motions(const QPoint &from, const Hand &hand)
+{
+    QStringList steps;
+    QPoint at = from;
+    for (const QPoint &step : hand) {
+        if (!steps.isEmpty())
+            steps << "sleep"
+                  << "0.02";
+        at += step;
+        steps << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    return steps;
+}
+
+// Where the X server has the pointer.
+QPoint pointerOnScreen()
+{
+    const QString shell = runTool("xdotool", {"getmouselocation", "--shell"});
+    const auto value = [&](const char *name) {
+        return QRegularExpression(QLatin1String("^") + QLatin1String(name) + QStringLiteral("=(-?\\d+)$"),
+                                  QRegularExpression::MultilineOption)
+            .match(shell)
+            .captured(1)
+            .toInt();
+    };
+    return QPoint(value("X"), value("Y"));
 }
 
 } // namespace
@@ -222,17 +260,48 @@ void TestFullWindow::drag_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<bool>("disable");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("left on the surface") << surface << 1 << false << true;
-    QTest::newRow("left on the title") << QString(names::statusTitle) << 1 << false << true;
-    QTest::newRow("left on a shape's margin") << margin << 1 << false << true;
-    QTest::newRow("left on a disabled label-button") << QString(names::fetch2) << 1 << true << true;
-    QTest::newRow("right on the surface") << surface << 3 << false << false;
-    QTest::newRow("middle on the title") << QString(names::statusTitle) << 2 << false << false;
-    QTest::newRow("left on a label-button") << QString(names::fetch1) << 1 << false << false;
-    QTest::newRow("left on the about link") << QString(names::aboutLink) << 1 << false << false;
-    QTest::newRow("left on the close label") << QString(names::close) << 1 << false << false;
-    QTest::newRow("left on the check box") << QString(names::keepOnTop) << 1 << false << false;
-    QTest::newRow("left in the browser") << QString(names::page) << 1 << false << false;
+    // The hand's motions once the button is down; none for the usual drag of
+    // small steps, whose window may end a little behind.
+    QTest::addColumn<Hand>("hand");
+    // The button goes up with the last motion, before the window manager
+    // can take the pointer.
+    QTest::addColumn<bool>("letGoAtOnce");
+    QTest::newRow("left on the surface") << surface << 1 << false << true << Hand() << false;
+    QTest::newRow("left on the title")
+        << QString(names::statusTitle) << 1 << false << true << Hand() << false;
+    QTest::newRow("left on a shape's margin") << margin << 1 << false << true << Hand() << false;
+    QTest::newRow("left on a disabled label-button")
+        << QString(names::fetch2) << 1 << true << true << Hand() << false;
+    QTest::newRow("right on the surface") << surface << 3 << false << false << Hand() << false;
+    QTest::newRow("middle on the title")
+        << QString(names::statusTitle) << 2 << false << false << Hand() << false;
+    QTest::newRow("left on a label-button")
+        << QString(names::fetch1) << 1 << false << false << Hand() << false;
+    QTest::newRow("left on the about link")
+        << QString(names::aboutLink) << 1 << false << false << Hand() << false;
+    QTest::newRow("left on the close label")
+        << QString(names::close) << 1 << false << false << Hand() << false;
+    QTest::newRow("left on the check box")
+        << QString(names::keepOnTop) << 1 << false << false << Hand() << false;
+    QTest::newRow("left in the browser") << QString(names::page) << 1 << false << false << Hand() << false;
+
+    // The point pressed stays under the pointer, whatever the pace.
+    const Hand slow = Hand(30, QPoint(1, 0)) + Hand(20, QPoint(0, 1));
+    const Hand steady(10, QPoint(5, 3));
+    const Hand fast{QPoint(60, 0), QPoint(0, 40)};
+    const QString title(names::statusTitle);
+    const QString disabled(names::fetch2);
+    QTest::newRow("slow hand, 1 px steps, on the surface") << surface << 1 << false << true << slow << false;
+    QTest::newRow("slow hand, 1 px steps, on the title") << title << 1 << false << true << slow << false;
+    QTest::newRow("5 px steps on the surface") << surface << 1 << false << true << steady << false;
+    QTest::newRow("5 px steps on the title") << title << 1 << false << true << steady << false;
+    QTest::newRow("5 px steps on a disabled label-button")
+        << disabled << 1 << true << true << steady << false;
+    QTest::newRow("fast hand, 60 px, on the surface") << surface << 1 << false << true << fast << false;
+    QTest::newRow("fast hand, 60 px, on the title") << title << 1 << false << true << fast << false;
+    QTest::newRow("fast hand, 60 px, on a shape's margin") << margin << 1 << false << true << fast << false;
+    QTest::newRow("flick of 60 px on the surface") << surface << 1 << false << true << Hand{{60, 0}} << true;
+    QTest::newRow("flick of 60 px on the title") << title << 1 << false << true << Hand{{60, 0}} << true;
 }
 
 void TestFullWindow::drag()
@@ -241,6 +310,8 @@ void TestFullWindow::drag()
     QFETCH(int, button);
     QFETCH(bool, disable);
     QFETCH(bool, moves);
+    QFETCH(Hand, hand);
+    QFETCH(bool, letGoAtOnce);
     showForm();
     if (QTest::currentTestFailed())
         return;
@@ -254,10 +325,17 @@ void TestFullWindow::drag()
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
     xdotool({"mousedown", b});
-    xdotool(dragFrom(from));
-    xdotool({"mouseup", b});
+    if (letGoAtOnce) {
+        xdotool(motions(from, hand) << "mouseup" << b);
+    } else {
+        xdotool(hand.isEmpty() ? dragFrom(from) : motions(from, hand));
+        xdotool({"mouseup", b});
+    }
 
-    if (moves) {
+    if (!moves) {
+        nothingMoreHappens();
+        QCOMPARE(form->pos(), before);
+    } else if (hand.isEmpty()) {
         // The point pressed stays under the pointer, but for the steps the
         // window manager takes to pick the move up: one, a few when busy.
         QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack,
@@ -265,8 +343,22 @@ void TestFullWindow::drag()
                                     .arg(form->pos().x() - before.x())
                                     .arg(form->pos().y() - before.y())));
     } else {
+        // Where the X server has the window, once the window manager is done.
+        const QString window = QString::number(form->winId());
+        const auto slip = [&] {
+            return pointerOnScreen() - windowGeometry(window).client.topLeft() - *local;
+        };
+        QTRY_VERIFY2(qMax(qAbs(slip().x()), qAbs(slip().y())) <= 1,
+                     qPrintable(QStringLiteral("the pointer is %1, %2 off the point pressed")
+                                    .arg(slip().x())
+                                    .arg(slip().y())));
+
+        // The move is over: the pointer goes on alone.
+        const QRect dropped = windowGeometry(window).client;
+        const QPoint end = pointerOnScreen();
+        xdotool({"mousemove", QString::number(end.x() + 30), QString::number(end.y() + 20)});
         nothingMoreHappens();
-        QCOMPARE(form->pos(), before);
+        QCOMPARE(windowGeometry(window).client, dropped);
     }
     QVERIFY(form->isVisible());
 }

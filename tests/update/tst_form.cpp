@@ -2,9 +2,11 @@
 #include "shell/desktop.h"
 #include "tests/support/openerstandin.h"
 #include "tests/support/testhelpers.h"
+#include "tests/widgets/darkdesktop.h"
 #include "update/updaterwindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -91,6 +93,8 @@ private slots:
     void noticeShowsEveryLineInItsBox();
     void window();
     void focusAtStartAndTabLeavesTheNotice();
+    void keysNeverReachTheAddresses_data();
+    void keysNeverReachTheAddresses();
 
     void buttonOpensItsAddress_data();
     void buttonOpensItsAddress();
@@ -102,6 +106,9 @@ private slots:
     void exitClosesWindow_data();
     void exitClosesWindow();
 
+    void textsReadableOnADarkDesktop_data();
+    void textsReadableOnADarkDesktop();
+
 private:
     void showForm(shell::Desktop &desktop);
     QWidget *control(const QString &name) const;
@@ -112,6 +119,7 @@ private:
     RecordingDesktop recording_;
     shell::SystemDesktop system_;
     std::unique_ptr<update::UpdaterWindow> form_;
+    QPalette desktopPalette_;
 };
 
 void TestForm1::initTestCase()
@@ -124,6 +132,7 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
+    desktopPalette_ = QApplication::palette();
     recording_.opened.clear();
     failingOpener_->clear();
     showForm(recording_);
@@ -131,6 +140,7 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    QApplication::setPalette(desktopPalette_);
     form_.reset();
 }
 
@@ -187,19 +197,20 @@ void TestForm1::placement_data()
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("inView");
+    QTest::addColumn<bool>("shown");
 
     // clang-format off
-    QTest::newRow("Frame1") << QString(names::noticeFrame) << QString(objectnames::window) << QRect(13, 7, 292, 104) << true;
-    QTest::newRow("Notice") << QString(names::notice) << QString(names::noticeFrame) << QRect(24, 24, 240, 73) << true;
-    QTest::newRow("Frame2") << QString(names::buttonFrame) << QString(objectnames::window) << QRect(13, 124, 292, 65) << true;
-    QTest::newRow("Command1") << QString(names::quickUpdate) << QString(names::buttonFrame) << QRect(8, 19, 82, 33) << true;
-    QTest::newRow("Command2") << QString(names::updatePage1) << QString(names::buttonFrame) << QRect(104, 19, 82, 33) << true;
-    QTest::newRow("Command3") << QString(names::updatePage2) << QString(names::buttonFrame) << QRect(200, 19, 82, 33) << true;
-    QTest::newRow("CommandExit") << QString(names::exit) << QString(objectnames::window) << QRect(232, 200, 73, 26) << true;
-    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << QString(objectnames::window) << QRect(8, 248, 297, 25) << false;
-    QTest::newRow("Text2") << QString(names::updatePage1Address) << QString(objectnames::window) << QRect(8, 280, 297, 25) << false;
-    QTest::newRow("Text3") << QString(names::updatePage2Address) << QString(objectnames::window) << QRect(8, 312, 297, 25) << false;
-    QTest::newRow("info") << QString(names::credits) << QString(objectnames::window) << QRect(8, 344, 297, 17) << false;
+    QTest::newRow("Frame1") << QString(names::noticeFrame) << QString(objectnames::window) << QRect(13, 7, 292, 104) << true << true;
+    QTest::newRow("Notice") << QString(names::notice) << QString(names::noticeFrame) << QRect(24, 24, 240, 73) << true << true;
+    QTest::newRow("Frame2") << QString(names::buttonFrame) << QString(objectnames::window) << QRect(13, 124, 292, 65) << true << true;
+    QTest::newRow("Command1") << QString(names::quickUpdate) << QString(names::buttonFrame) << QRect(8, 19, 82, 33) << true << true;
+    QTest::newRow("Command2") << QString(names::updatePage1) << QString(names::buttonFrame) << QRect(104, 19, 82, 33) << true << true;
+    QTest::newRow("Command3") << QString(names::updatePage2) << QString(names::buttonFrame) << QRect(200, 19, 82, 33) << true << true;
+    QTest::newRow("CommandExit") << QString(names::exit) << QString(objectnames::window) << QRect(232, 200, 73, 26) << true << true;
+    QTest::newRow("Text1") << QString(names::quickUpdateAddress) << QString(objectnames::window) << QRect(8, 248, 297, 25) << false << false;
+    QTest::newRow("Text2") << QString(names::updatePage1Address) << QString(objectnames::window) << QRect(8, 280, 297, 25) << false << false;
+    QTest::newRow("Text3") << QString(names::updatePage2Address) << QString(objectnames::window) << QRect(8, 312, 297, 25) << false << false;
+    QTest::newRow("info") << QString(names::credits) << QString(objectnames::window) << QRect(8, 344, 297, 17) << false << true;
     // clang-format on
 }
 
@@ -209,13 +220,16 @@ void TestForm1::placement()
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
     QFETCH(bool, inView);
+    QFETCH(bool, shown);
 
     QWidget *w = control(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget()->objectName(), parent);
     QCOMPARE(w->geometry(), geometry);
-    // Out of view is not hidden: the boxes keep their places in the tab order.
-    QVERIFY(w->isVisible());
+    // The address boxes are hidden as well, out of reach of the keyboard and
+    // of assistive technology.
+    QCOMPARE(w->isVisible(), shown);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w)->state().invisible, !shown);
 
     const QRect inWindow(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
     if (inView)
@@ -296,7 +310,11 @@ void TestForm1::noticeShowsEveryLineInItsBox()
     QCOMPARE(notice->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(notice->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!notice->isReadOnly());
-    QCOMPARE(notice->palette().color(QPalette::Base), form_->palette().color(QPalette::Button));
+    // Its ground, as shown on its empty second line, is the button face.
+    const QTextCursor second(notice->document()->findBlockByNumber(1));
+    const QPoint blank(notice->viewport()->width() - 2, notice->cursorRect(second).center().y());
+    QCOMPARE(notice->viewport()->grab().toImage().pixelColor(blank),
+             form_->palette().color(QPalette::Button));
 
     // With no scroll bars, a line that wraps or falls below the box is lost to
     // the reader; the last one holds the contact address.
@@ -329,20 +347,29 @@ void TestForm1::window()
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    // Centred to the pixel: the margins on either side differ by the odd pixel at most.
+    // The frame, title bar included, is centred to the pixel once the window
+    // manager has drawn it: the margins on either side differ by the odd
+    // pixel at most.
     const QRect screen = form_->screen()->availableGeometry();
-    const QRect client = form_->geometry();
-    QCOMPARE_LE(qAbs((client.left() - screen.left()) - (screen.right() - client.right())), 1);
-    QCOMPARE_LE(qAbs((client.top() - screen.top()) - (screen.bottom() - client.bottom())), 1);
+    QTRY_VERIFY(form_->frameGeometry() != form_->geometry());
+    const auto offCentre = [&] {
+        const QRect frame = form_->frameGeometry();
+        return QPoint((frame.left() - screen.left()) - (screen.right() - frame.right()),
+                      (frame.top() - screen.top()) - (screen.bottom() - frame.bottom()));
+    };
+    QTRY_VERIFY2(
+        qAbs(offCentre().x()) <= 1 && qAbs(offCentre().y()) <= 1,
+        qPrintable(QStringLiteral("%1, %2 off the centre").arg(offCentre().x()).arg(offCentre().y())));
 }
 
 void TestForm1::focusAtStartAndTabLeavesTheNotice()
 {
-    // The stops themselves: programs/keyboard.
+    // The stops themselves: programs/keyboard. Once round, never through an
+    // address box.
     QCOMPARE(focusName(), QString(names::exit));
     for (const QString &next :
-         {QString(names::quickUpdateAddress), QString(names::updatePage1Address),
-          QString(names::updatePage2Address), QString(names::notice), QString(names::quickUpdate)}) {
+         {QString(names::notice), QString(names::quickUpdate), QString(names::updatePage1),
+          QString(names::updatePage2), QString(names::exit)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(focusName(), next);
     }
@@ -350,6 +377,37 @@ void TestForm1::focusAtStartAndTabLeavesTheNotice()
     // Tab leaves the notice instead of going into its text.
     QCOMPARE(textOf(control(QString(names::notice))),
              update::noticeText(testSettings()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+
+void TestForm1::keysNeverReachTheAddresses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+}
+
+void TestForm1::keysNeverReachTheAddresses()
+{
+    QFETCH(int, key);
+    const QStringList boxes{QString(names::quickUpdateAddress), QString(names::updatePage1Address),
+                            QString(names::updatePage2Address)};
+    // Twice round the chain, typing at every stop but the buttons, which a
+    // character would not press.
+    QStringList stops;
+    for (int presses = 0; presses < 2 * controlNames.size(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        stops.append(focusName());
+        if (!qobject_cast<QAbstractButton *>(QApplication::focusWidget()))
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    }
+    for (const QString &box : boxes)
+        QVERIFY2(!stops.contains(box), qPrintable(stops.join(QLatin1Char(' '))));
+
+    QTest::mouseClick(control(QString(names::quickUpdate)), Qt::LeftButton);
+    QTest::mouseClick(control(QString(names::updatePage1)), Qt::LeftButton);
+    QTest::mouseClick(control(QString(names::updatePage2)), Qt::LeftButton);
+    QCOMPARE(opened(), (QStringList{address1, address2, address3}));
 }
 
 void TestForm1::buttonOpensItsAddress_data()
@@ -403,15 +461,10 @@ void TestForm1::buttonOpensWhatItsBoxHolds()
     QFETCH(QString, typed);
     QFETCH(bool, handedOn);
 
-    // The way a user gets there: Tab past the buttons into the out-of-view boxes.
-    for (int presses = 0; presses < controlNames.size() && focusName() != box; ++presses)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(focusName(), box);
+    // No key reaches a box; what the program has put there is what the
+    // button opens, and only a web page is handed on.
     auto *edit = qobject_cast<QLineEdit *>(control(box));
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, typed);
-    QCOMPARE(edit->text(), typed);
+    edit->setText(typed);
 
     QTest::mouseClick(control(button), Qt::LeftButton);
     QCOMPARE(opened(), handedOn ? QStringList{typed} : QStringList());
@@ -489,6 +542,31 @@ void TestForm1::exitClosesWindow()
         QTest::mouseClick(exit, Qt::LeftButton);
     QTRY_VERIFY(!form_->isVisible());
     QVERIFY(opened().isEmpty());
+}
+
+void TestForm1::textsReadableOnADarkDesktop_data()
+{
+    QTest::addColumn<bool>("beforeMade");
+    QTest::newRow("a dark desktop as the window is made") << true;
+    QTest::newRow("the desktop turns dark while it is shown") << false;
+}
+
+void TestForm1::textsReadableOnADarkDesktop()
+{
+    QFETCH(bool, beforeMade);
+    QApplication::setPalette(darkDesktopPalette());
+    if (beforeMade) {
+        showForm(recording_);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // The window follows the desktop, its texts light on dark.
+    QTRY_COMPARE(form_->palette().color(QPalette::Window), darkDesktopPalette().color(QPalette::Window));
+    for (const QLatin1String name :
+         {names::notice, names::quickUpdate, names::updatePage1, names::updatePage2, names::exit}) {
+        const int contrast = textContrast(*form_, *control(QString(name)));
+        QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+    }
 }
 
 QTEST_MAIN(TestForm1)

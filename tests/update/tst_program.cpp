@@ -6,8 +6,8 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
+#include "tests/widgets/framecentred.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -99,15 +99,8 @@ void TestUpdateProgram::windowAsDesigned()
     QCOMPARE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window_}),
              QStringLiteral("程序更新"));
 
-    const QString root = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-    const QRegularExpression size(QStringLiteral("-geometry (\\d+)x(\\d+)"));
-    const QRegularExpressionMatch screen = size.match(root);
-    QVERIFY(screen.hasMatch());
-    const QRect client = windowGeometry(window_).client;
-    QCOMPARE(client.size(), QSize(319, 241));
-    // Centred to the pixel: the margins on either side differ by the odd pixel at most.
-    QVERIFY(qAbs(2 * client.x() + client.width() - screen.captured(1).toInt()) <= 1);
-    QVERIFY(qAbs(2 * client.y() + client.height() - screen.captured(2).toInt()) <= 1);
+    QCOMPARE(windowGeometry(window_).client.size(), QSize(319, 241));
+    QCOMPARE(frameOffCentre(window_), QString());
 
     const QString hints = windowProperty(window_, QStringLiteral("WM_NORMAL_HINTS"));
     QVERIFY2(hints.contains(QLatin1String("minimum size: 319 by 241")), qPrintable(hints));
@@ -148,12 +141,11 @@ void TestUpdateProgram::buttonsOpenTheirAddresses_data()
     QTest::newRow("Shift+Tab, Space") << QStringList{"key:shift+Tab", "key:space"} << QStringList{call(a[2])};
     QTest::newRow("Shift+Tab, Shift+Tab, Return")
         << QStringList{"key:shift+Tab", "key:shift+Tab", "key:Return"} << QStringList{call(a[1])};
-    // Tab from 退出 goes into the out-of-view box that 快速更新 reads: what is
-    // typed there is what the button opens.
-    QTest::newRow("typed into the hidden box")
-        << QStringList{"key:Tab", "key:ctrl+a", "type:http://127.0.0.1/x", "key:Tab", "key:Tab", "key:Tab",
-                       "key:Tab", "key:space"}
-        << QStringList{call(QStringLiteral("http://127.0.0.1/x"))};
+    // Tab from 退出 goes to the notice, never into the hidden box that 快速更新
+    // reads: what is typed on the way changes nothing that opens.
+    QTest::newRow("typed on the way to 快速更新")
+        << QStringList{"key:Tab", "key:ctrl+a", "type:http://127.0.0.1/x", "key:Tab", "key:space"}
+        << QStringList{call(a[0])};
 }
 
 void TestUpdateProgram::buttonsOpenTheirAddresses()
