@@ -163,14 +163,14 @@ void TestAccessibility::controls_data()
     QTest::newRow("updater: exit") << updater << objectnames::updater::exit << QAccessible::PushButton
                                    << "退出" << button << true << true << true;
     QTest::newRow("updater: Text1") << updater << objectnames::updater::quickUpdateAddress
-                                    << QAccessible::EditableText << "快速更新的地址" << none << true << true
+                                    << QAccessible::EditableText << "快速更新的地址" << none << true << false
                                     << true;
     QTest::newRow("updater: Text2") << updater << objectnames::updater::updatePage1Address
-                                    << QAccessible::EditableText << "更新页面一的地址" << none << true << true
-                                    << true;
+                                    << QAccessible::EditableText << "更新页面一的地址" << none << true
+                                    << false << true;
     QTest::newRow("updater: Text3") << updater << objectnames::updater::updatePage2Address
-                                    << QAccessible::EditableText << "更新页面二的地址" << none << true << true
-                                    << true;
+                                    << QAccessible::EditableText << "更新页面二的地址" << none << true
+                                    << false << true;
     QTest::newRow("updater: author") << updater << objectnames::updater::author << QAccessible::StaticText
                                      << "程序更新 for Lumora最新地址发布器" << none << false << true << false;
 }

@@ -24,13 +24,8 @@ const QStringList fullTabStops{
 const QStringList liteTabStops{objectnames::lite::fetch1,    objectnames::lite::fetch2,
                                objectnames::lite::fetch3,    objectnames::lite::statusLine,
                                objectnames::lite::keepOnTop, objectnames::lite::page};
-const QStringList updaterTabStops{objectnames::updater::exit,
-                                  objectnames::updater::quickUpdateAddress,
-                                  objectnames::updater::updatePage1Address,
-                                  objectnames::updater::updatePage2Address,
-                                  objectnames::updater::notice,
-                                  objectnames::updater::quickUpdate,
-                                  objectnames::updater::updatePage1,
+const QStringList updaterTabStops{objectnames::updater::exit, objectnames::updater::notice,
+                                  objectnames::updater::quickUpdate, objectnames::updater::updatePage1,
                                   objectnames::updater::updatePage2};
 
 // Where a tab stop's mark is looked for: the control and a few pixels round it.
@@ -363,6 +358,9 @@ void TestKeyboard::pointerShowsNoFocusMark()
     mirrorboard::FullWindow &full = *windows->full;
     QWidget *mark = full.findChild<QWidget *>(objectnames::focusMark);
     QVERIFY(mark);
+    // The first focus is marked; a press on the surface takes the mark away.
+    QTest::mouseClick(&full, Qt::LeftButton, {}, QPoint(10, 200));
+    QTRY_VERIFY(!mark->isVisible());
     const QImage atRest = full.grab().toImage();
 
     // The check box and the page take the focus from the pointer.
