@@ -29,12 +29,12 @@ void setTopmost(QWidget *form, bool topmost)
 
 namespace api {
 
-void PinWindow(QWidget *form)
+void pinWindow(QWidget *form)
 {
     setTopmost(form, true);
 }
 
-void UnpinWindow(QWidget *form)
+void unpinWindow(QWidget *form)
 {
     setTopmost(form, false);
 }

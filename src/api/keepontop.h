@@ -6,7 +6,7 @@ class QWidget;
 // pinned. Position and size are left as they are.
 namespace api {
 
-void PinWindow(QWidget *form);
-void UnpinWindow(QWidget *form);
+void pinWindow(QWidget *form);
+void unpinWindow(QWidget *form);
 
 } // namespace api

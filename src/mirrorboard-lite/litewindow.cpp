@@ -226,7 +226,7 @@ void LiteWindow::showFetch()
 
 void LiteWindow::showAbout()
 {
-    widgets::MsgBox(
+    widgets::showMessageBox(
         this,
         QStringLiteral("Lumora社区最新地址发布器\r\n程序版本： 2.10   ( Beta & Lite )\r\nUpdate at "
                        "2011.08.15\r\n程序作者：pelkor\r\n联系邮箱：") +
@@ -237,9 +237,9 @@ void LiteWindow::showAbout()
 void LiteWindow::applyKeepOnTop()
 {
     if (keepOnTop_->isChecked())
-        api::PinWindow(this);
+        api::pinWindow(this);
     else
-        api::UnpinWindow(this);
+        api::unpinWindow(this);
 }
 
 } // namespace lite

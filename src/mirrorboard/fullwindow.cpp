@@ -55,7 +55,7 @@ const QColor restingLinkText(64, 64, 64);
 // those of the light desktop it was drawn on.
 QColor systemColor(std::uint32_t value)
 {
-    return widgets::vbColor(value, widgets::lightPalette());
+    return widgets::win32Color(value, widgets::lightPalette());
 }
 
 } // namespace
@@ -121,9 +121,9 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
 
 void FullWindow::createControls()
 {
-    const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
-    const QColor btnShadow = systemColor(widgets::vb::COLOR_BTNSHADOW);
-    const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
+    const QColor btnFace = systemColor(widgets::systemButtonFace);
+    const QColor btnShadow = systemColor(widgets::systemButtonShadow);
+    const QColor highlight = systemColor(widgets::system3dHighlight);
     const QFont songTi = widgets::songTi(12);
 
     // Bottom of the stacking order first: later siblings lie above earlier ones.
@@ -202,7 +202,7 @@ void FullWindow::createControls()
     keepOnTop_ = place(new QCheckBox(QStringLiteral("窗口保持在最前前面"), this), names::keepOnTop, 4545,
                        4635, 2055, 240);
     QPalette checkColours = keepOnTop_->palette();
-    checkColours.setColor(QPalette::WindowText, systemColor(widgets::vb::COLOR_APPWORKSPACE));
+    checkColours.setColor(QPalette::WindowText, systemColor(widgets::systemAppWorkspace));
     checkColours.setColor(QPalette::Window, Qt::black);
     keepOnTop_->setPalette(checkColours);
     keepOnTop_->setBackgroundRole(QPalette::Window);
@@ -337,8 +337,8 @@ bool FullWindow::focusNextPrevChild(bool next)
 
 void FullWindow::showAtRest()
 {
-    const QColor highlight = systemColor(widgets::vb::COLOR_3DHIGHLIGHT);
-    const QColor btnFace = systemColor(widgets::vb::COLOR_BTNFACE);
+    const QColor highlight = systemColor(widgets::system3dHighlight);
+    const QColor btnFace = systemColor(widgets::systemButtonFace);
     aboutLink_->setTextColor(restingLinkText);
     updateLink_->setTextColor(restingLinkText);
     minimiseButton_->setTextColor(highlight);
@@ -377,22 +377,23 @@ void FullWindow::showFetch()
 
 void FullWindow::showAbout()
 {
-    widgets::MsgBox(this,
-                    programTitle() +
-                        QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
-                                       "pelkor\r\n联系邮箱:") +
-                        settings_.contactEmail,
-                    programTitle());
+    widgets::showMessageBox(
+        this,
+        programTitle() +
+            QStringLiteral("\r\n程序版本: 2.10    ( 美化版beta )\r\nUpdate at 2011.08.15 by "
+                           "pelkor\r\n联系邮箱:") +
+            settings_.contactEmail,
+        programTitle());
 }
 
 void FullWindow::showUpdate()
 {
     // The address line ends with a line break of its own, as the window's
     // designed text box held it; the browser gets the address without it.
-    widgets::MsgBox(this,
-                    QStringLiteral("下载地址：\r\n") + settings_.downloadPage() +
-                        QStringLiteral("\r\n\r\n\r\n请尽量下载最新版本！"),
-                    programTitle());
+    widgets::showMessageBox(this,
+                            QStringLiteral("下载地址：\r\n") + settings_.downloadPage() +
+                                QStringLiteral("\r\n\r\n\r\n请尽量下载最新版本！"),
+                            programTitle());
     shell::open(desktop_, settings_.downloadPage());
 }
 
@@ -410,9 +411,9 @@ void FullWindow::closeProgram()
 void FullWindow::applyKeepOnTop()
 {
     if (keepOnTop_->isChecked())
-        api::PinWindow(this);
+        api::pinWindow(this);
     else
-        api::UnpinWindow(this);
+        api::unpinWindow(this);
 }
 
 } // namespace mirrorboard

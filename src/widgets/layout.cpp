@@ -4,18 +4,18 @@
 
 namespace widgets {
 
-QColor vbColor(std::uint32_t value, const QPalette &palette)
+QColor win32Color(std::uint32_t value, const QPalette &palette)
 {
     switch (value) {
-    case vb::COLOR_APPWORKSPACE:
+    case systemAppWorkspace:
         return palette.color(QPalette::Mid);
-    case vb::COLOR_BTNFACE:
+    case systemButtonFace:
         return palette.color(QPalette::Button);
-    case vb::COLOR_BTNSHADOW:
+    case systemButtonShadow:
         return palette.color(QPalette::Dark);
-    case vb::COLOR_BTNTEXT:
+    case systemButtonText:
         return palette.color(QPalette::ButtonText);
-    case vb::COLOR_3DHIGHLIGHT:
+    case system3dHighlight:
         return palette.color(QPalette::Light);
     default:
         return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));

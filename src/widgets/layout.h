@@ -10,16 +10,14 @@
 namespace widgets {
 
 // Colours written &H00BBGGRR&; with the high bit set, a system colour by number.
-namespace vb {
-constexpr std::uint32_t COLOR_APPWORKSPACE = 0x8000000C;
-constexpr std::uint32_t COLOR_BTNFACE = 0x8000000F;
-constexpr std::uint32_t COLOR_BTNSHADOW = 0x80000010;
-constexpr std::uint32_t COLOR_BTNTEXT = 0x80000012;
-constexpr std::uint32_t COLOR_3DHIGHLIGHT = 0x80000014;
-} // namespace vb
+constexpr std::uint32_t systemAppWorkspace = 0x8000000C;
+constexpr std::uint32_t systemButtonFace = 0x8000000F;
+constexpr std::uint32_t systemButtonShadow = 0x80000010;
+constexpr std::uint32_t systemButtonText = 0x80000012;
+constexpr std::uint32_t system3dHighlight = 0x80000014;
 
 // System colours come from a palette: the desktop's, or lightPalette().
-QColor vbColor(std::uint32_t value, const QPalette &palette);
+QColor win32Color(std::uint32_t value, const QPalette &palette);
 
 // The light colours of a desktop without a theme of its own (Qt's own
 // palette), every role of every group set, so that a widget given it follows

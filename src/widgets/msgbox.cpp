@@ -48,7 +48,7 @@ QMessageBox::StandardButton ask(QMessageBox &box)
 
 } // namespace
 
-QMessageBox::StandardButton MsgBox(QWidget *owner, const QString &prompt, const QString &title)
+QMessageBox::StandardButton showMessageBox(QWidget *owner, const QString &prompt, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title,
                     QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::Ok,

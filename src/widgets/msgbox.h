@@ -11,7 +11,7 @@ namespace widgets {
 
 // A modal message box with one OK button and no icon; returns the button
 // that closed it. Lines may be separated by CR LF as well as LF.
-QMessageBox::StandardButton MsgBox(QWidget *owner, const QString &prompt, const QString &title);
+QMessageBox::StandardButton showMessageBox(QWidget *owner, const QString &prompt, const QString &title);
 
 // What a message box shows.
 struct MessageBoxContent

@@ -89,7 +89,7 @@ void TestMsgBox::shownBoxIsAnsweredOk()
             box->close();
     });
 
-    QCOMPARE(widgets::MsgBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QVERIFY(seen);
     QCOMPARE(shown.owner, owner);
     QCOMPARE(shown.title, QStringLiteral("标题"));
@@ -111,7 +111,7 @@ void TestMsgBox::answeredBoxIsNotShown()
         modalWhileSeen.append(QApplication::activeModalWidget());
     });
 
-    QCOMPARE(widgets::MsgBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QCOMPARE(seen.size(), 1);
     QCOMPARE(modalWhileSeen, QList<QWidget *>{nullptr});
     QCOMPARE(seen[0].owner, owner);
@@ -131,7 +131,7 @@ void TestMsgBox::answeredBoxIsNotShown()
         if (box)
             box->button(QMessageBox::Ok)->click();
     });
-    QCOMPARE(widgets::MsgBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QVERIFY(shown);
     QCOMPARE(seen.size(), 1);
 }
