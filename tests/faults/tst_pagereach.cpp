@@ -303,7 +303,7 @@ QString selectionText(const QString &selection)
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection,
                                           QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
-    if (!waitFor([&] { return xclip.state() == QProcess::NotRunning; }, timeouts::reaction)) {
+    if (!waitFor([&] { return xclip.state() == QProcess::NotRunning; }, timeouts::tool)) {
         xclip.kill();
         xclip.waitForFinished();
         return QStringLiteral("(xclip did not finish)");
