@@ -66,15 +66,21 @@ inline constexpr EnvironmentChange environmentChanges[] = {
      "the engine's notes that it found no OpenGL are then dropped from standard error."},
     {"MESA_SHADER_CACHE_DISABLE", "true", EnvironmentChange::Users::Replaced, false,
      "Keeps the GL driver's shader cache off disk, as Qt::AA_DisableShaderDiskCache keeps Qt's own."},
-    {"QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--expose-gc,--optimize-for-size --log-level=3",
+    {"QTWEBENGINE_CHROMIUM_FLAGS",
+     "--js-flags=--expose-gc,--optimize-for-size --log-level=3 "
+     "--force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-audio-output",
      EnvironmentChange::Users::Appended, false,
      "V8 sized for memory rather than speed: over hundreds of fetches its heap creeps up half as much, and "
      "the pages shown need no fast script. gc() lets the browser ask a page's renderer for a full "
      "collection (collectGarbage). The engine's own reports, but for fatal ones, stay off standard error: "
      "a signal to the program's process group (a terminal's timeout, a session manager) ends the engine's "
      "zygote too, and the engine then reports that it cannot ask it about the children it started; the "
-     "user's --log-level=0 brings them back. The engine reads no flags from the command line: these and "
-     "the user's own are all its flags."},
+     "user's --log-level=0 brings them back. A page's WebRTC sends no UDP but through a proxy, and no proxy "
+     "carries UDP: no STUN server a page names sees the user's own address, whatever proxy the user set, "
+     "and the page learns none of the machine's. Without audio output the engine never connects to the "
+     "user's sound server, which would play a page's sound and have the engine write its cookie under the "
+     "user's folders; a page asking for the microphone (refused) does not reach it either. The engine reads "
+     "no flags from the command line: these and the user's own are all its flags."},
     {"QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", EnvironmentChange::Users::Replaced, false,
      "Without it the engine never builds a page's tree on Linux, whatever Qt says; with it, only while Qt's "
      "accessibility is on, which the screen reader watch holds to a running screen reader."},

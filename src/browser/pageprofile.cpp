@@ -1,5 +1,7 @@
 #include "browser/pageprofile.h"
 
+#include "browser/clipboardguard.h"
+
 #include <QWebEngineProfile>
 
 namespace browser {
@@ -14,6 +16,9 @@ QWebEngineProfile *makePageProfile(QWebEngineUrlRequestInterceptor *interceptor,
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
     profile->setUrlRequestInterceptor(interceptor);
+    // The clipboard is the desktop's, not the profile's: a page's script
+    // would reach it whatever the profile.
+    ClipboardGuard::guardApplication();
     return profile;
 }
 

@@ -24,7 +24,9 @@ Q_DECLARE_METATYPE(Composition)
 
 namespace {
 
-const QString programsFlags = QStringLiteral("--js-flags=--expose-gc,--optimize-for-size --log-level=3");
+const QString programsFlags =
+    QStringLiteral("--js-flags=--expose-gc,--optimize-for-size --log-level=3 "
+                   "--force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-audio-output");
 const QString startedHome = QStringLiteral("/home/someone");
 const QString engineHome = QStringLiteral("/tmp/mirrorboard-engine-x");
 
