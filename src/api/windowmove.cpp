@@ -93,7 +93,7 @@ bool windowMoveWaitsForMotion()
 #endif
 }
 
-void MoveWindow(QWidget *form, const QPoint &pointerAt)
+void moveWindow(QWidget *form, const QPoint &pointerAt)
 {
     QWidget *window = form->window();
 #if QT_CONFIG(xcb)
@@ -114,7 +114,7 @@ void MoveWindow(QWidget *form, const QPoint &pointerAt)
         handle->startSystemMove();
 }
 
-void CancelWindowMove(QWidget *form)
+void cancelWindowMove(QWidget *form)
 {
 #if QT_CONFIG(xcb)
     if (xcb_connection_t *connection = xConnection())

@@ -18,10 +18,10 @@ bool windowMoveWaitsForMotion();
 // Moves the form's window with the pointer, the left button held, from where
 // the pointer is now (global): the window manager keeps the point of the
 // window that lies under it there under the pointer.
-void MoveWindow(QWidget *form, const QPoint &pointerAt);
+void moveWindow(QWidget *form, const QPoint &pointerAt);
 
 // A move that the window manager had not taken up before the button was
 // released ends, the window where it was.
-void CancelWindowMove(QWidget *form);
+void cancelWindowMove(QWidget *form);
 
 } // namespace api

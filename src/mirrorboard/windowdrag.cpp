@@ -18,7 +18,7 @@ void WindowDrag::pressed(Qt::MouseButton button, const QPoint &globalAt)
     if (api::windowMoveWaitsForMotion())
         press_ = globalAt;
     else
-        api::MoveWindow(&window_, globalAt);
+        api::moveWindow(&window_, globalAt);
 }
 
 void WindowDrag::moved(Qt::MouseButtons held, const QPoint &globalAt)
@@ -35,7 +35,7 @@ void WindowDrag::moved(Qt::MouseButtons held, const QPoint &globalAt)
     // Caught up first, then handed over with the pointer's place now: the
     // window manager keeps the point pressed under the pointer from there.
     window_.move(handedOver_->windowAtPress + globalAt - handedOver_->press);
-    api::MoveWindow(&window_, globalAt);
+    api::moveWindow(&window_, globalAt);
 }
 
 void WindowDrag::released(const QPoint &globalAt)
@@ -46,7 +46,7 @@ void WindowDrag::released(const QPoint &globalAt)
     // Once the window manager has taken the pointer the release is its own:
     // this one came first. The move it would have started with no button
     // held is called off, and the window ends where the drag took it.
-    api::CancelWindowMove(&window_);
+    api::cancelWindowMove(&window_);
     window_.move(handedOver_->windowAtPress + globalAt - handedOver_->press);
     handedOver_.reset();
 }

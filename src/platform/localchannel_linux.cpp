@@ -116,6 +116,7 @@ struct Listener::Listening
     Listening(const Listening &) = delete;
     Listening &operator=(const Listening &) = delete;
 
+private:
     void acceptAll()
     {
         for (;;) {

@@ -156,58 +156,58 @@ private slots:
 
 private:
     void makeForm(const Settings &settings);
-    QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
+    QPushButton *button(const QString &name) const { return form_->findChild<QPushButton *>(name); }
     QList<QPushButton *> buttons() const;
-    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>(names::page); }
-    QString status() const { return form->findChild<QLabel *>(names::statusLine)->text(); }
+    browser::WebBrowser *browser() const { return form_->findChild<browser::WebBrowser *>(names::page); }
+    QString status() const { return form_->findChild<QLabel *>(names::statusLine)->text(); }
     void press(const QString &name);
     void pressWithHeldImage();
     bool keptAbove() const;
 
-    std::unique_ptr<LoopbackServer> servers[3];
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<lite::LiteWindow> form;
-    QString statusAtLoad;
+    std::unique_ptr<LoopbackServer> servers_[3];
+    std::unique_ptr<RecordingDesktop> desktop_;
+    std::unique_ptr<lite::LiteWindow> form_;
+    QString statusAtLoad_;
     // The status line after each press and at each completion event, taken
     // after the form's own handlers have run.
-    QStringList trail;
-    QStringList startupTrail;
-    QPalette desktopPalette;
+    QStringList trail_;
+    QStringList startupTrail_;
+    QPalette desktopPalette_;
 };
 
 void TestLiteForm::init()
 {
-    desktopPalette = QApplication::palette();
-    for (auto &server : servers) {
+    desktopPalette_ = QApplication::palette();
+    for (auto &server : servers_) {
         server = std::make_unique<LoopbackServer>();
         server->route("/redir.php", Reply::page(addressPage));
     }
-    desktop = std::make_unique<RecordingDesktop>();
-    makeForm(loopbackSettings(*servers[0], *servers[1], *servers[2]));
+    desktop_ = std::make_unique<RecordingDesktop>();
+    makeForm(loopbackSettings(*servers_[0], *servers_[1], *servers_[2]));
 }
 
 void TestLiteForm::makeForm(const Settings &settings)
 {
-    form.reset();
-    trail.clear();
-    form = std::make_unique<lite::LiteWindow>(settings, *desktop);
-    statusAtLoad = status();
-    connect(browser(), &browser::WebBrowser::DownloadComplete, form.get(),
-            [this] { trail.append(status()); });
-    connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
-            [this] { trail.append(status()); });
-    showUntilStartPageComplete(*form, liteStatus);
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    startupTrail = trail;
-    trail.clear();
+    form_.reset();
+    trail_.clear();
+    form_ = std::make_unique<lite::LiteWindow>(settings, *desktop_);
+    statusAtLoad_ = status();
+    connect(browser(), &browser::WebBrowser::DownloadComplete, form_.get(),
+            [this] { trail_.append(status()); });
+    connect(browser(), &browser::WebBrowser::DocumentComplete, form_.get(),
+            [this] { trail_.append(status()); });
+    showUntilStartPageComplete(*form_, liteStatus);
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    startupTrail_ = trail_;
+    trail_.clear();
 }
 
 void TestLiteForm::cleanup()
 {
-    QApplication::setPalette(desktopPalette);
-    form.reset();
-    desktop.reset();
-    for (auto &server : servers)
+    QApplication::setPalette(desktopPalette_);
+    form_.reset();
+    desktop_.reset();
+    for (auto &server : servers_)
         server.reset();
 }
 
@@ -220,22 +220,22 @@ QList<QPushButton *> TestLiteForm::buttons() const
 void TestLiteForm::press(const QString &name)
 {
     QTest::mouseClick(button(name), Qt::LeftButton);
-    trail.append(status());
+    trail_.append(status());
 }
 
 bool TestLiteForm::keptAbove() const
 {
-    return windowProperty(QString::number(form->winId()), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
+    return windowProperty(QString::number(form_->winId()), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
 }
 
 void TestLiteForm::startPageIsWrittenAndShown()
 {
-    QCOMPARE(statusAtLoad, startText);
+    QCOMPARE(statusAtLoad_, startText);
     // The start page completes like any other page.
-    QCOMPARE(startupTrail, (QStringList{loadingContent, complete}));
+    QCOMPARE(startupTrail_, (QStringList{loadingContent, complete}));
 
     QCOMPARE(browser()->Document()->writtenText(),
-             QString::fromUtf16(expectedStartPage).replace("HOST1", servers[0]->host()));
+             QString::fromUtf16(expectedStartPage).replace("HOST1", servers_[0]->host()));
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     const QString shown = evaluate(browser()->page(), "document.body.innerText").toString();
     QVERIFY2(shown.contains(QStringLiteral("点击下面任一按钮，等待片刻，即可出现最新地址。")),
@@ -243,7 +243,7 @@ void TestLiteForm::startPageIsWrittenAndShown()
     QVERIFY2(shown.contains(QStringLiteral("下载页面二")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("pelkor")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("tester@example.org")), qPrintable(shown));
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
 }
 
@@ -326,15 +326,15 @@ void TestLiteForm::fetchSendsOneRequest()
         button(name)->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), button(name));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-        trail.append(status());
+        trail_.append(status());
     }
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
-    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(trail_, (QStringList{loading, loadingContent, complete}));
     QCOMPARE(browser()->page()->title(), "latest");
 
-    const LoopbackServer &server = *servers[channel - 1];
+    const LoopbackServer &server = *servers_[channel - 1];
     QCOMPARE(server.requests().size(), 1);
     const RecordedRequest request = server.requests().first();
     QCOMPARE(request.method, "GET");
@@ -342,7 +342,7 @@ void TestLiteForm::fetchSendsOneRequest()
         QStringLiteral(R"(^/redir\.php\?v=2\.10&lite=true&code=pelkor&cache=\d{8}\.\d+$)"));
     QVERIFY2(target.match(QString::fromLatin1(request.target)).hasMatch(), request.target.constData());
     QCOMPARE(request.values("User-Agent"), QList<QByteArray>{liteAgent});
-    for (const auto &other : servers) {
+    for (const auto &other : servers_) {
         if (other.get() != &server)
             QVERIFY(other->requests().isEmpty());
     }
@@ -361,30 +361,30 @@ void TestLiteForm::failedFetchIsReported()
     QFETCH(bool, refused);
     QFETCH(Reply, reply);
     if (refused) {
-        Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+        Settings settings = loopbackSettings(*servers_[0], *servers_[1], *servers_[2]);
         settings.redirectHost2 = refusingHost();
         makeForm(settings);
         if (QTest::currentTestFailed())
             return;
     } else {
-        servers[1]->route("/redir.php", reply);
+        servers_[1]->route("/redir.php", reply);
     }
 
     press(names::fetch2);
     QTRY_COMPARE_WITH_TIMEOUT(status(), failed, timeouts::faultyLoad);
-    QCOMPARE(trail, (QStringList{loading, loadingContent, failed}));
+    QCOMPARE(trail_, (QStringList{loading, loadingContent, failed}));
 
     // A later fetch that works is reported as complete again.
-    trail.clear();
+    trail_.clear();
     press(names::fetch3);
     QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
-    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(trail_, (QStringList{loading, loadingContent, complete}));
 }
 
 void TestLiteForm::pressWithHeldImage()
 {
-    servers[0]->route("/redir.php", Reply::page(pageWithHeldImage));
-    servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    servers_[0]->route("/redir.php", Reply::page(pageWithHeldImage));
+    servers_[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
     browser()->setPartsTimeout(6s);
     press(names::fetch1);
     QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, timeouts::load);
@@ -393,7 +393,7 @@ void TestLiteForm::pressWithHeldImage()
 
 void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
 {
-    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
+    QLabel *statusLine = form_->findChild<QLabel *>(names::statusLine);
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     pressWithHeldImage();
@@ -406,7 +406,7 @@ void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), complete, timeouts::reaction);
     const QStringList looks = painted.looksOf(statusLine);
     QCOMPARE(looks.mid(looks.indexOf(loadingContent)), (QStringList{loadingContent, complete}));
-    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(trail_, (QStringList{loading, loadingContent, complete}));
 }
 
 void TestLiteForm::statusPaintedOnceTheRequestHasLeft_data()
@@ -425,13 +425,13 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     QFETCH(bool, refused);
     QFETCH(QString, finalText);
     if (refused) {
-        Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+        Settings settings = loopbackSettings(*servers_[0], *servers_[1], *servers_[2]);
         settings.redirectHost1 = refusingHost();
         makeForm(settings);
         if (QTest::currentTestFailed())
             return;
     }
-    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
+    QLabel *statusLine = form_->findChild<QLabel *>(names::statusLine);
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
     connect(browser(), &browser::WebBrowser::RequestSent, &painted,
@@ -457,7 +457,7 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
         QVERIFY2(painted.firstPainted(statusLine, loading) > sent, qPrintable(log));
         QCOMPARE(painted.looksOf(statusLine, "press").value(0), loading);
     }
-    QCOMPARE(trail.last(), finalText);
+    QCOMPARE(trail_.last(), finalText);
 }
 
 void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft_data()
@@ -508,7 +508,7 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
     } else {
         QVERIFY2(sent < 0, qPrintable(log));
     }
-    QCOMPARE(servers[0]->requests().size(), sends ? 1 : 0);
+    QCOMPARE(servers_[0]->requests().size(), sends ? 1 : 0);
 }
 
 void TestLiteForm::guardMovesWhenTheDocumentArrives()
@@ -538,25 +538,25 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
 {
     QFETCH(QString, second);
     QFETCH(int, channel);
-    servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    servers_[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
 
     press(names::fetch1);
-    QTRY_COMPARE_WITH_TIMEOUT(servers[0]->requests().size(), 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(servers_[0]->requests().size(), 1, timeouts::request);
     QVERIFY(browser()->Busy());
     QCOMPARE(status(), loading);
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
 
-    servers[0]->route("/redir.php", Reply::page(addressPage));
+    servers_[0]->route("/redir.php", Reply::page(addressPage));
     press(second);
     QCOMPARE(status(), loading);
-    QTRY_COMPARE_WITH_TIMEOUT(servers[channel - 1]->requests().size(), channel == 1 ? 2 : 1,
+    QTRY_COMPARE_WITH_TIMEOUT(servers_[channel - 1]->requests().size(), channel == 1 ? 2 : 1,
                               timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
     QCOMPARE(browser()->page()->title(), "latest");
 
     QList<RecordedRequest> sent;
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         sent += server->requests();
     QCOMPARE(sent.size(), 2);
     for (const RecordedRequest &request : sent) {
@@ -587,7 +587,7 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
     QFETCH(QString, focused);
     QFETCH(bool, viaAboutBox);
     QWidget *target =
-        focused == "page" ? pageSurface(browser()->page()) : form->findChild<QWidget *>(focused);
+        focused == "page" ? pageSurface(browser()->page()) : form_->findChild<QWidget *>(focused);
     QVERIFY(target);
     target->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
@@ -601,7 +601,7 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
             shown = QTest::qWaitForWindowActive(box);
             box->button(QMessageBox::Ok)->click();
         });
-        QTest::mouseClick(form->findChild<QLabel *>(names::statusLine), Qt::LeftButton);
+        QTest::mouseClick(form_->findChild<QLabel *>(names::statusLine), Qt::LeftButton);
         QVERIFY(shown);
     } else {
         // Another program's window, activated and left through the window manager.
@@ -620,9 +620,9 @@ void TestLiteForm::focusStaysWhenWindowIsActiveAgain()
             timeouts::program);
         runTool("xdotool", {"windowactivate", "--sync", window});
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), nullptr, timeouts::reaction);
-        runTool("xdotool", {"windowactivate", "--sync", QString::number(form->winId())});
+        runTool("xdotool", {"windowactivate", "--sync", QString::number(form_->winId())});
     }
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form.get(), timeouts::reaction);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form_.get(), timeouts::reaction);
     QCOMPARE(QApplication::focusWidget(), target);
 }
 
@@ -637,7 +637,7 @@ void TestLiteForm::hiddenButtonsDoNothing()
 {
     QFETCH(QString, name);
     QPushButton *hidden = button(name);
-    QVERIFY(!form->rect().intersects(hidden->geometry()));
+    QVERIFY(!form_->rect().intersects(hidden->geometry()));
     QVERIFY(hidden->isEnabled());
     // Never seen, so neither Tab nor assistive technology finds them.
     QVERIFY(!hidden->isVisible());
@@ -647,7 +647,7 @@ void TestLiteForm::hiddenButtonsDoNothing()
     QCOMPARE(clicks.size(), 1);
     QVERIFY(!browser()->Busy());
     QCOMPARE(status(), complete);
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
 }
 
@@ -673,19 +673,19 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
             qWarning("the status line did not reach the complete text behind the box");
         statusBehindBox = status();
     });
-    QLabel *statusLine = form->findChild<QLabel *>(names::statusLine);
+    QLabel *statusLine = form_->findChild<QLabel *>(names::statusLine);
 
     press(names::fetch1);
     QTest::mouseClick(statusLine, mouseButton);
     if (!opens) {
         QCOMPARE(seen.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::load);
-        QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+        QCOMPARE(trail_, (QStringList{loading, loadingContent, complete}));
         widgets::clearNextMessageBoxAnswer();
         return;
     }
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen[0].owner, form.get());
+    QCOMPARE(seen[0].owner, form_.get());
     QCOMPARE(seen[0].text,
              QStringLiteral("Lumora社区最新地址发布器\n程序版本： 2.10   ( Beta & Lite )\n"
                             "Update at 2011.08.15\n程序作者：pelkor\n联系邮箱：tester@example.org"));
@@ -694,25 +694,25 @@ void TestLiteForm::aboutBoxShowsCreditsWhileLoadingGoesOn()
     QCOMPARE(seen[0].buttons, QMessageBox::Ok);
     QCOMPARE(seen[0].modality, Qt::ApplicationModal);
     QCOMPARE(statusBehindBox, complete);
-    QCOMPARE(trail, (QStringList{loading, loadingContent, complete}));
+    QCOMPARE(trail_, (QStringList{loading, loadingContent, complete}));
     QCOMPARE(status(), complete);
 }
 
 void TestLiteForm::keepOnTopSwitch()
 {
-    auto *check = form->findChild<QCheckBox *>(names::keepOnTop);
-    const QRect geometry = form->geometry();
+    auto *check = form_->findChild<QCheckBox *>(names::keepOnTop);
+    const QRect geometry = form_->geometry();
     QVERIFY(!check->isChecked());
-    QVERIFY(!form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!form_->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!keptAbove());
 
     for (const bool pinned : {true, false, true}) {
         QTest::mouseClick(check, Qt::LeftButton);
         QCOMPARE(check->isChecked(), pinned);
-        QCOMPARE(form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), pinned);
+        QCOMPARE(form_->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), pinned);
         QTRY_COMPARE_WITH_TIMEOUT(keptAbove(), pinned, timeouts::reaction);
-        QVERIFY(form->isVisible());
-        QCOMPARE(form->geometry(), geometry);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(form_->geometry(), geometry);
         QCOMPARE(status(), complete);
     }
 }
@@ -741,13 +741,13 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
     QWidget *surface = pageSurface(browser()->page());
     QTest::mouseClick(surface, Qt::LeftButton, {},
                       QPoint(qRound(centre[0].toDouble()), qRound(centre[1].toDouble())));
-    QTRY_COMPARE_WITH_TIMEOUT(desktop->opened,
-                              QList<QUrl>{QUrl(QString(address).replace("HOST1", servers[0]->host()))},
+    QTRY_COMPARE_WITH_TIMEOUT(desktop_->opened,
+                              QList<QUrl>{QUrl(QString(address).replace("HOST1", servers_[0]->host()))},
                               timeouts::script);
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     QVERIFY(!browser()->Busy());
     QCOMPARE(status(), complete);
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
 }
 
@@ -763,15 +763,15 @@ void TestLiteForm::textsReadableOnADarkDesktop()
     QFETCH(bool, beforeMade);
     QApplication::setPalette(darkDesktopPalette());
     if (beforeMade) {
-        makeForm(loopbackSettings(*servers[0], *servers[1], *servers[2]));
+        makeForm(loopbackSettings(*servers_[0], *servers_[1], *servers_[2]));
         if (QTest::currentTestFailed())
             return;
     }
     // The window follows the desktop, its texts light on dark.
-    QTRY_COMPARE(form->palette().color(QPalette::Window), darkDesktopPalette().color(QPalette::Window));
+    QTRY_COMPARE(form_->palette().color(QPalette::Window), darkDesktopPalette().color(QPalette::Window));
     for (const QLatin1String name :
          {names::statusLine, names::keepOnTop, names::fetch1, names::fetch2, names::fetch3}) {
-        const int contrast = textContrast(*form, *form->findChild<QWidget *>(name));
+        const int contrast = textContrast(*form_, *form_->findChild<QWidget *>(name));
         QVERIFY2(contrast >= 128, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
     }
 }

@@ -19,23 +19,23 @@ private slots:
     void closingEndsTheProgram();
 
 private:
-    std::unique_ptr<BuiltProgram> program;
+    std::unique_ptr<BuiltProgram> program_;
 };
 
 void TestLiteProgram::init()
 {
-    program = std::make_unique<BuiltProgram>(QStringLiteral(LITE_PROGRAM), "mirrorboard-lite");
-    program->start();
+    program_ = std::make_unique<BuiltProgram>(QStringLiteral(LITE_PROGRAM), "mirrorboard-lite");
+    program_->start();
 }
 
 void TestLiteProgram::cleanup()
 {
-    program.reset();
+    program_.reset();
 }
 
 void TestLiteProgram::windowIsAFixedDialog()
 {
-    const QString window = program->window();
+    const QString window = program_->window();
     QCOMPARE(runTool("xdotool", {"getwindowname", window}), "Vantor");
     QCOMPARE(windowGeometry(window).client.size(), QSize(394, 369));
 
@@ -52,12 +52,12 @@ void TestLiteProgram::windowIsAFixedDialog()
 
 void TestLiteProgram::frameIsCentred()
 {
-    QCOMPARE(frameOffCentre(program->window()), QString());
+    QCOMPARE(frameOffCentre(program_->window()), QString());
 }
 
 void TestLiteProgram::resizeIsRefused()
 {
-    const QString window = program->window();
+    const QString window = program_->window();
     runTool("xdotool", {"windowsize", window, "600", "500"});
     // The window manager handles requests in order: once the later move has
     // taken effect, the resize has been dealt with too.
@@ -68,8 +68,8 @@ void TestLiteProgram::resizeIsRefused()
 void TestLiteProgram::closingEndsTheProgram()
 {
     // The window manager's Alt+F4 asks the window to close (WM_DELETE_WINDOW).
-    program->pressKeys("alt+F4");
-    program->verifyEndsWithStatusZero();
+    program_->pressKeys("alt+F4");
+    program_->verifyEndsWithStatusZero();
 }
 
 QTEST_GUILESS_MAIN(TestLiteProgram)

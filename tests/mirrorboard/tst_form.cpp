@@ -114,36 +114,36 @@ private slots:
     void fetchedPageRefusesContextMenu();
 
 private:
-    LabelButton *label(QLatin1String name) const { return form->findChild<LabelButton *>(name); }
+    LabelButton *label(QLatin1String name) const { return form_->findChild<LabelButton *>(name); }
     QList<LabelButton *> fetchLabels() const;
-    browser::WebBrowser *browser() const { return form->findChild<browser::WebBrowser *>(names::page); }
+    browser::WebBrowser *browser() const { return form_->findChild<browser::WebBrowser *>(names::page); }
     QString title() const { return label(names::statusTitle)->text(); }
     void verifyResting() const;
     void remakeWithChannel2Refused();
     void watchPainting(PaintLog &painted, LabelButton *clicked) const;
 
-    std::unique_ptr<LoopbackServer> servers[3];
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<mirrorboard::FullWindow> form;
+    std::unique_ptr<LoopbackServer> servers_[3];
+    std::unique_ptr<RecordingDesktop> desktop_;
+    std::unique_ptr<mirrorboard::FullWindow> form_;
 };
 
 void TestFullForm::init()
 {
-    for (auto &server : servers) {
+    for (auto &server : servers_) {
         server = std::make_unique<LoopbackServer>();
         server->route("/redir.php", Reply::page(addressPage));
     }
-    desktop = std::make_unique<RecordingDesktop>();
-    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
-                                                     *desktop);
-    showUntilStartPageComplete(*form, fullStatus);
+    desktop_ = std::make_unique<RecordingDesktop>();
+    form_ = std::make_unique<mirrorboard::FullWindow>(
+        loopbackSettings(*servers_[0], *servers_[1], *servers_[2]), *desktop_);
+    showUntilStartPageComplete(*form_, fullStatus);
 }
 
 void TestFullForm::cleanup()
 {
-    form.reset();
-    desktop.reset();
-    for (auto &server : servers)
+    form_.reset();
+    desktop_.reset();
+    for (auto &server : servers_)
         server.reset();
 }
 
@@ -155,10 +155,10 @@ QList<LabelButton *> TestFullForm::fetchLabels() const
 
 void TestFullForm::remakeWithChannel2Refused()
 {
-    Settings settings = loopbackSettings(*servers[0], *servers[1], *servers[2]);
+    Settings settings = loopbackSettings(*servers_[0], *servers_[1], *servers_[2]);
     settings.redirectHost2 = refusingHost();
-    form = std::make_unique<mirrorboard::FullWindow>(settings, *desktop);
-    showUntilStartPageComplete(*form, fullStatus);
+    form_ = std::make_unique<mirrorboard::FullWindow>(settings, *desktop_);
+    showUntilStartPageComplete(*form_, fullStatus);
 }
 
 void TestFullForm::verifyResting() const
@@ -179,7 +179,7 @@ void TestFullForm::startPageIsWrittenAndShown()
     QVERIFY2(!shown.contains(QStringLiteral("pelkor")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("tester@example.org")), qPrintable(shown));
     verifyResting();
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
 }
 
@@ -199,7 +199,7 @@ void TestFullForm::fetchSendsOneRequest()
     QFETCH(Qt::MouseButton, button);
     Reply cacheable = Reply::page(addressPage);
     cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
-    LoopbackServer &server = *servers[channel - 1];
+    LoopbackServer &server = *servers_[channel - 1];
     server.route("/redir.php", cacheable);
     LabelButton *clicked = fetchLabels()[channel - 1];
 
@@ -230,7 +230,7 @@ void TestFullForm::fetchSendsOneRequest()
             QList<QByteArray>{
                 "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; Pelkor/2.10 Beta Full;)"});
     }
-    for (const auto &other : servers) {
+    for (const auto &other : servers_) {
         if (other.get() != &server)
             QVERIFY(other->requests().isEmpty());
     }
@@ -250,7 +250,7 @@ void TestFullForm::failedFetchIsReported()
     QFETCH(Reply, reply);
     QFETCH(bool, refused);
     browser()->setNavigationTimeout(1500ms);
-    servers[1]->route("/redir.php", reply);
+    servers_[1]->route("/redir.php", reply);
     if (refused) {
         remakeWithChannel2Refused();
         if (QTest::currentTestFailed())
@@ -267,18 +267,18 @@ void TestFullForm::failedFetchIsReported()
     browser()->setNavigationTimeout(browser::WebBrowser::defaultNavigationTimeout);
     QTest::mouseClick(label(names::fetch3), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
-    QCOMPARE(servers[2]->requests().size(), 1);
+    QCOMPARE(servers_[2]->requests().size(), 1);
 }
 
 void TestFullForm::pageWithMissingPartIsComplete()
 {
-    servers[0]->route("/redir.php",
-                      Reply::page("<html><head><title>latest</title></head><body>latest addresses"
-                                  "<img src='/held'></body></html>"));
-    servers[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    servers_[0]->route("/redir.php",
+                       Reply::page("<html><head><title>latest</title></head><body>latest addresses"
+                                   "<img src='/held'></body></html>"));
+    servers_[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
     browser()->setPartsTimeout(2s);
     QStringList titlesAtCompletion;
-    connect(browser(), &browser::WebBrowser::DocumentComplete, form.get(),
+    connect(browser(), &browser::WebBrowser::DocumentComplete, form_.get(),
             [&] { titlesAtCompletion.append(title()); });
 
     QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
@@ -287,7 +287,7 @@ void TestFullForm::pageWithMissingPartIsComplete()
     QCOMPARE(browser()->Busy(), true);
     QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, timeouts::faultyLoad);
     verifyResting();
-    QCOMPARE(servers[0]->requestsFor("/held").size(), 1);
+    QCOMPARE(servers_[0]->requestsFor("/held").size(), 1);
 }
 
 void TestFullForm::watchPainting(PaintLog &painted, LabelButton *clicked) const
@@ -352,16 +352,16 @@ void TestFullForm::secondPressBeforeTheRequestHasLeftSendsNothing()
 
     QTest::mouseClick(clicked, Qt::LeftButton);
     painted.mark("second press");
-    const QWidget *child = form->childAt(centre);
+    const QWidget *child = form_->childAt(centre);
     QCOMPARE(child ? child->objectName() : QStringLiteral("surface"), QStringLiteral("surface"));
-    QTest::mouseClick(form.get(), Qt::RightButton, {}, centre);
+    QTest::mouseClick(form_.get(), Qt::RightButton, {}, centre);
     QTRY_COMPARE_WITH_TIMEOUT(title(), complete, timeouts::load);
     nothingMoreHappens();
 
     const QString log = painted.entries.join(" | ");
     QVERIFY2(painted.entries.indexOf("request sent") > painted.entries.indexOf("second press"),
              qPrintable(log));
-    QCOMPARE(servers[0]->requests().size(), 1);
+    QCOMPARE(servers_[0]->requests().size(), 1);
     verifyResting();
 }
 
@@ -371,8 +371,8 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
     // arrival and completion raised in one go. A press posted as the first
     // one's arrival is raised waits in the queue while its completion is
     // handled.
-    servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    servers[1]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    servers_[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    servers_[1]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     browser()->setNavigationTimeout(1500ms);
     LabelButton *first = label(names::fetch1);
     LabelButton *second = label(names::fetch2);
@@ -389,7 +389,7 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
         Qt::SingleShotConnection);
 
     QTest::mouseClick(first, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(servers[1]->requests().size(), 1, timeouts::faultyLoad);
+    QTRY_COMPARE_WITH_TIMEOUT(servers_[1]->requests().size(), 1, timeouts::faultyLoad);
     // The second fetch is under way, and the window says so until it ends.
     QCOMPARE(title(), loadingTitle);
     QCOMPARE(second->text(), loadingCaption);
@@ -399,8 +399,8 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
 
     QTRY_COMPARE_WITH_TIMEOUT(title(), failed, timeouts::faultyLoad);
     verifyResting();
-    QCOMPARE(servers[0]->requests().size(), 1);
-    QCOMPARE(servers[1]->requests().size(), 1);
+    QCOMPARE(servers_[0]->requests().size(), 1);
+    QCOMPARE(servers_[1]->requests().size(), 1);
 }
 
 void TestFullForm::hiddenButtonsSendNothing_data()
@@ -413,13 +413,13 @@ void TestFullForm::hiddenButtonsSendNothing_data()
 void TestFullForm::hiddenButtonsSendNothing()
 {
     QFETCH(QString, name);
-    LabelButton *hidden = form->findChild<LabelButton *>(name);
-    QVERIFY(!form->rect().intersects(hidden->geometry()));
+    LabelButton *hidden = form_->findChild<LabelButton *>(name);
+    QVERIFY(!form_->rect().intersects(hidden->geometry()));
     QTest::mouseClick(hidden, Qt::LeftButton);
     nothingMoreHappens();
     QCOMPARE(title(), complete);
     verifyResting();
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
 }
 

@@ -77,28 +77,28 @@ private:
     void tabTo(const QString &name);
     QList<int> requestsByChannel() const;
 
-    std::unique_ptr<LoopbackServer> servers[3];
-    RecordingDesktop desktop;
-    std::unique_ptr<mirrorboard::FullWindow> form;
+    std::unique_ptr<LoopbackServer> servers_[3];
+    RecordingDesktop desktop_;
+    std::unique_ptr<mirrorboard::FullWindow> form_;
 };
 
 void TestFullKeys::init()
 {
-    for (auto &server : servers) {
+    for (auto &server : servers_) {
         server = std::make_unique<LoopbackServer>();
         server->route("/redir.php",
                       Reply::page("<html><head><title>latest</title></head><body>"
                                   "<p><a href='http://127.0.0.1:9/'>forum</a></p></body></html>"));
     }
-    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*servers[0], *servers[1], *servers[2]),
-                                                     desktop);
+    form_ = std::make_unique<mirrorboard::FullWindow>(
+        loopbackSettings(*servers_[0], *servers_[1], *servers_[2]), desktop_);
 }
 
 void TestFullKeys::cleanup()
 {
     widgets::clearNextMessageBoxAnswer();
-    form.reset();
-    for (auto &server : servers)
+    form_.reset();
+    for (auto &server : servers_)
         server.reset();
 }
 
@@ -107,25 +107,25 @@ void TestFullKeys::cleanup()
 void TestFullKeys::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QWidget *focused = QApplication::focusWidget();
-    QTest::keyClick(focused ? focused : form.get(), key, modifiers);
+    QTest::keyClick(focused ? focused : form_.get(), key, modifiers);
 }
 
 // From the page, which takes a Tab or more for its own links before the
 // focus leaves it.
 void TestFullKeys::tabTo(const QString &name)
 {
-    for (int presses = 0; presses < 20 && focusedControl(*form) != name; ++presses) {
-        const QString from = focusedControl(*form);
+    for (int presses = 0; presses < 20 && focusedControl(*form_) != name; ++presses) {
+        const QString from = focusedControl(*form_);
         key(Qt::Key_Tab);
-        waitFor([&] { return focusedControl(*form) != from; }, timeouts::reaction);
+        waitFor([&] { return focusedControl(*form_) != from; }, timeouts::reaction);
     }
-    QCOMPARE(focusedControl(*form), name);
+    QCOMPARE(focusedControl(*form_), name);
 }
 
 QList<int> TestFullKeys::requestsByChannel() const
 {
     QList<int> counts;
-    for (const auto &server : servers)
+    for (const auto &server : servers_)
         counts.append(int(server->requestsFor("/redir.php").size()));
     return counts;
 }
@@ -166,10 +166,10 @@ void TestFullKeys::focusGoesOnFromAPressedFetch()
     QFETCH(bool, checked);
     QFETCH(QString, endsOn);
     if (!firstAnswers)
-        servers[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+        servers_[0]->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     int boxes = 0;
     widgets::setNextMessageBoxAnswer(QMessageBox::Ok, [&](const widgets::MessageBoxContent &) { ++boxes; });
-    showUntilStartPageComplete(*form, fullStatus);
+    showUntilStartPageComplete(*form_, fullStatus);
     if (QTest::currentTestFailed())
         return;
     tabTo(QString(names::fetch1));
@@ -186,9 +186,9 @@ void TestFullKeys::focusGoesOnFromAPressedFetch()
             ++sent;
             QTRY_COMPARE_WITH_TIMEOUT(allSent(), sent, timeouts::request);
         } else if (each == "page") {
-            QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*form), fullStatus.complete, timeouts::load);
+            QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*form_), fullStatus.complete, timeouts::load);
             // The pressed control has the focus back.
-            QCOMPARE(focusedControl(*form), QString(names::fetch1));
+            QCOMPARE(focusedControl(*form_), QString(names::fetch1));
         } else if (each == "Tab" || each == "Backtab") {
             key(Qt::Key_Tab, each == "Tab" ? Qt::NoModifier : Qt::ShiftModifier);
         } else {
@@ -200,35 +200,35 @@ void TestFullKeys::focusGoesOnFromAPressedFetch()
     nothingMoreHappens();
     QCOMPARE(requestsByChannel(), requests);
     QCOMPARE(boxes, 0);
-    QCOMPARE(form->isMinimized(), false);
-    QCOMPARE(form->findChild<QCheckBox *>(names::keepOnTop)->isChecked(), checked);
-    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(*form), endsOn, timeouts::load);
+    QCOMPARE(form_->isMinimized(), false);
+    QCOMPARE(form_->findChild<QCheckBox *>(names::keepOnTop)->isChecked(), checked);
+    QTRY_COMPARE_WITH_TIMEOUT(focusedControl(*form_), endsOn, timeouts::load);
 }
 
 void TestFullKeys::firstFocusShowsItsMark()
 {
-    showUntilStartPageComplete(*form, fullStatus);
+    showUntilStartPageComplete(*form_, fullStatus);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    const QWidget *page = form->findChild<QWidget *>(names::page);
-    const QWidget *mark = form->findChild<QWidget *>(QStringLiteral("focusMark"));
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    const QWidget *page = form_->findChild<QWidget *>(names::page);
+    const QWidget *mark = form_->findChild<QWidget *>(QStringLiteral("focusMark"));
     QVERIFY(mark);
     const QStringList marked(8, markColour.name());
 
     // Before any key: the page has the focus, and shows it two pixels out.
-    QTRY_COMPARE(focusedControl(*form), QString(names::page));
+    QTRY_COMPARE(focusedControl(*form_), QString(names::page));
     QTRY_VERIFY(mark->isVisible());
-    QCOMPARE(coloursRound(*form, *page, 2), marked);
+    QCOMPARE(coloursRound(*form_, *page, 2), marked);
 
     // The pointer in use hides it; the keyboard shows it again where it goes.
-    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(10, 200));
+    QTest::mouseClick(form_.get(), Qt::LeftButton, {}, QPoint(10, 200));
     QVERIFY(!mark->isVisible());
-    QVERIFY2(!coloursRound(*form, *page, 2).contains(markColour.name()),
-             qPrintable(coloursRound(*form, *page, 2).join(' ')));
+    QVERIFY2(!coloursRound(*form_, *page, 2).contains(markColour.name()),
+             qPrintable(coloursRound(*form_, *page, 2).join(' ')));
     tabTo(QString(names::aboutLink));
     QVERIFY(mark->isVisible());
-    QCOMPARE(coloursRound(*form, *form->findChild<QWidget *>(names::aboutLink), 1), marked);
+    QCOMPARE(coloursRound(*form_, *form_->findChild<QWidget *>(names::aboutLink), 1), marked);
 }
 
 QTEST_MAIN(TestFullKeys)

@@ -94,34 +94,35 @@ private:
 
     void makeForm();
 
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<mirrorboard::FullWindow> form;
-    QPalette desktopPalette;
+    std::unique_ptr<LoopbackServer> server_;
+    std::unique_ptr<RecordingDesktop> desktop_;
+    std::unique_ptr<mirrorboard::FullWindow> form_;
+    QPalette desktopPalette_;
 };
 
 void TestFullScheme::init()
 {
-    desktopPalette = QApplication::palette();
-    server = std::make_unique<LoopbackServer>();
-    server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    desktop = std::make_unique<RecordingDesktop>();
+    desktopPalette_ = QApplication::palette();
+    server_ = std::make_unique<LoopbackServer>();
+    server_->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    desktop_ = std::make_unique<RecordingDesktop>();
     makeForm();
 }
 
 void TestFullScheme::makeForm()
 {
-    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server, *server, *server), *desktop);
+    form_ =
+        std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server_, *server_, *server_), *desktop_);
     // The start page's completion enables every label-button again.
-    showUntilStartPageComplete(*form, fullStatus);
+    showUntilStartPageComplete(*form_, fullStatus);
 }
 
 void TestFullScheme::cleanup()
 {
-    QApplication::setPalette(desktopPalette);
-    form.reset();
-    desktop.reset();
-    server.reset();
+    QApplication::setPalette(desktopPalette_);
+    form_.reset();
+    desktop_.reset();
+    server_.reset();
 }
 
 // Any step but those of move(), press(), release() and disable() fails the test.
@@ -129,10 +130,10 @@ void TestFullScheme::run(const QString &step)
 {
     const QStringList words = step.split(' ');
     const QString &action = words[0];
-    const std::optional<QPoint> at = placeIn(*form, words.value(1));
+    const std::optional<QPoint> at = placeIn(*form_, words.value(1));
     const bool pressOrRelease = action == "press" || action == "release";
     const bool otherButton = words.value(2) == "right" || words.value(2) == "middle";
-    QWindow *window = form->windowHandle();
+    QWindow *window = form_->windowHandle();
 
     if (action == "move" && words.size() == 2 && at) {
         QTest::mouseMove(window, *at);
@@ -144,7 +145,7 @@ void TestFullScheme::run(const QString &step)
             QTest::mousePress(window, button, {}, *at);
         else
             QTest::mouseRelease(window, button, {}, *at);
-    } else if (QWidget *control = words.value(1).isEmpty() ? nullptr : form->findChild<QWidget *>(words[1]);
+    } else if (QWidget *control = words.value(1).isEmpty() ? nullptr : form_->findChild<QWidget *>(words[1]);
                action == "disable" && words.size() == 2 && control) {
         control->setEnabled(false);
     } else {
@@ -215,12 +216,12 @@ void TestFullScheme::colourScheme()
 
     for (const QString &name : schemeLabels) {
         const QColor expected = lit.contains(name) ? hover : restingText(name);
-        QVERIFY2(form->findChild<LabelButton *>(name)->textColor() == expected, qPrintable(name));
+        QVERIFY2(form_->findChild<LabelButton *>(name)->textColor() == expected, qPrintable(name));
     }
     const QColor btnFace = widgets::lightPalette().color(QPalette::Button);
     for (const QString &name : schemeShapes)
-        QCOMPARE(form->findChild<ButtonFace *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
-    QCOMPARE(form->findChild<LabelButton *>(names::statusTitle)->textColor(), QColor(0, 255, 0));
+        QCOMPARE(form_->findChild<ButtonFace *>(name)->fillColor(), dark.contains(name) ? pressed : btnFace);
+    QCOMPARE(form_->findChild<LabelButton *>(names::statusTitle)->textColor(), QColor(0, 255, 0));
 }
 
 void TestFullScheme::messageBoxes_data()
@@ -254,19 +255,19 @@ void TestFullScheme::messageBoxes()
     QList<QUrl> openedWhileShown{QUrl("not-yet:")};
     widgets::setNextMessageBoxAnswer(QMessageBox::Ok, [&](const widgets::MessageBoxContent &box) {
         seen.append(box);
-        openedWhileShown = desktop->opened;
+        openedWhileShown = desktop_->opened;
     });
-    QTest::mouseClick(form->findChild<LabelButton *>(link), button);
+    QTest::mouseClick(form_->findChild<LabelButton *>(link), button);
 
     QCOMPARE(seen.size(), 1);
-    QCOMPARE(seen[0].owner, form.get());
+    QCOMPARE(seen[0].owner, form_.get());
     QCOMPARE(seen[0].title, QStringLiteral("Lumora社区最新地址发布器"));
     QCOMPARE(seen[0].text, text);
     QCOMPARE(seen[0].buttons, QMessageBox::Ok);
     QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
     QCOMPARE(seen[0].modality, Qt::ApplicationModal);
     QVERIFY(openedWhileShown.isEmpty());
-    QCOMPARE(desktop->opened, opened);
+    QCOMPARE(desktop_->opened, opened);
 }
 
 void TestFullScheme::darkDesktopLeavesTheLookAsItWas_data()
@@ -279,7 +280,7 @@ void TestFullScheme::darkDesktopLeavesTheLookAsItWas_data()
 void TestFullScheme::darkDesktopLeavesTheLookAsItWas()
 {
     QFETCH(bool, beforeMade);
-    const QImage usual = lookOf(*form);
+    const QImage usual = lookOf(*form_);
 
     QApplication::setPalette(darkDesktopPalette());
     if (beforeMade) {
@@ -288,7 +289,7 @@ void TestFullScheme::darkDesktopLeavesTheLookAsItWas()
             return;
     }
 
-    const QImage now = lookOf(*form);
+    const QImage now = lookOf(*form_);
     QCOMPARE(now.size(), usual.size());
     QStringList changed;
     for (int y = 0; y < now.height() && changed.size() < 5; ++y) {

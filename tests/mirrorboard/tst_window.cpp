@@ -142,62 +142,63 @@ private slots:
 private:
     void showForm();
 
-    std::unique_ptr<LoopbackServer> server;
-    RecordingDesktop desktop;
-    std::unique_ptr<mirrorboard::FullWindow> form;
+    std::unique_ptr<LoopbackServer> server_;
+    RecordingDesktop desktop_;
+    std::unique_ptr<mirrorboard::FullWindow> form_;
 };
 
 void TestFullWindow::init()
 {
-    server = std::make_unique<LoopbackServer>();
-    server->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    form = std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server, *server, *server), desktop);
+    server_ = std::make_unique<LoopbackServer>();
+    server_->route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
+    form_ =
+        std::make_unique<mirrorboard::FullWindow>(loopbackSettings(*server_, *server_, *server_), desktop_);
 }
 
 void TestFullWindow::cleanup()
 {
-    form.reset();
-    server.reset();
+    form_.reset();
+    server_.reset();
 }
 
 void TestFullWindow::showForm()
 {
-    showUntilStartPageComplete(*form, fullStatus);
+    showUntilStartPageComplete(*form_, fullStatus);
     if (QTest::currentTestFailed())
         return;
     // Managed: a window the window manager still places may be placed again.
-    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Normal"));
+    QTRY_VERIFY(windowProperty(form_->winId(), "WM_STATE").contains("Normal"));
 }
 
 void TestFullWindow::shapedBeforeFirstMapped()
 {
-    const WId window = form->winId();
+    const WId window = form_->winId();
     QVERIFY(runTool("xwininfo", {"-id", QString::number(window)}).contains("IsUnMapped"));
     QVERIFY2(windowProperty(window, "_NET_WM_WINDOW_OPACITY").contains(opacityValue),
              qPrintable(windowProperty(window, "_NET_WM_WINDOW_OPACITY")));
-    QCOMPARE(form->mask(), mirrorboard::windowRegion(QSize(469, 438), form->devicePixelRatioF()));
-    QCOMPARE(form->size(), QSize(469, 438));
-    QCOMPARE(form->windowTitle(), QStringLiteral("Vantor"));
-    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form_->mask(), mirrorboard::windowRegion(QSize(469, 438), form_->devicePixelRatioF()));
+    QCOMPARE(form_->size(), QSize(469, 438));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Vantor"));
+    QVERIFY(form_->windowFlags() & Qt::FramelessWindowHint);
 }
 
 void TestFullWindow::firstFrameHoldsStartPage()
 {
-    form->showWithStartPage();
+    form_->showWithStartPage();
     // What the screen shows inside the browser's margin, from the moment the
     // window is mapped: never the empty browser's light, and soon the start
     // page's dark.
-    auto *browser = form->findChild<QWidget *>(names::page);
+    auto *browser = form_->findChild<QWidget *>(names::page);
     QList<QColor> seen;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeouts::load && (seen.isEmpty() || seen.last() != QColor(0x11, 0x11, 0x12))) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const QWindow *window = form->windowHandle();
+        const QWindow *window = form_->windowHandle();
         if (!window || !window->isExposed())
             continue;
         const QPoint at = browser->mapToGlobal(QPoint(2, 2));
-        seen << form->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+        seen << form_->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
     }
     QVERIFY2(!seen.isEmpty(), "never shown");
     QCOMPARE(seen.last(), QColor(0x11, 0x11, 0x12));
@@ -219,22 +220,22 @@ void TestFullWindow::cornersShowWhatLiesBehind()
     QWidget backdrop(nullptr, Qt::FramelessWindowHint);
     backdrop.setPalette(QPalette(Qt::white));
     backdrop.setAutoFillBackground(true);
-    backdrop.setGeometry(form->geometry().adjusted(-20, -20, 20, 20));
+    backdrop.setGeometry(form_->geometry().adjusted(-20, -20, 20, 20));
     backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
     if (withStartPage) {
-        form->showWithStartPage();
-        QTRY_VERIFY_WITH_TIMEOUT(form->windowHandle() && form->windowHandle()->isExposed(), 20000);
+        form_->showWithStartPage();
+        QTRY_VERIFY_WITH_TIMEOUT(form_->windowHandle() && form_->windowHandle()->isExposed(), 20000);
     } else {
         showForm();
     }
     if (QTest::currentTestFailed())
         return;
-    form->raise();
-    const QRect frame = form->frameGeometry();
+    form_->raise();
+    const QRect frame = form_->frameGeometry();
     QImage shot;
     auto grab = [&] {
-        shot = form->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+        shot = form_->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
         return shot;
     };
     // The white window behind shows through the cut corners; the window is black.
@@ -316,11 +317,11 @@ void TestFullWindow::drag()
     if (QTest::currentTestFailed())
         return;
     if (disable)
-        form->findChild<QWidget *>(where)->setEnabled(false);
-    const QPoint before = form->pos();
-    const std::optional<QPoint> local = placeIn(*form, where);
+        form_->findChild<QWidget *>(where)->setEnabled(false);
+    const QPoint before = form_->pos();
+    const std::optional<QPoint> local = placeIn(*form_, where);
     QVERIFY2(local, qPrintable(QStringLiteral("no place called ") + where));
-    const QPoint from = form->mapToGlobal(*local);
+    const QPoint from = form_->mapToGlobal(*local);
     const QString b = QString::number(button);
 
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
@@ -334,17 +335,17 @@ void TestFullWindow::drag()
 
     if (!moves) {
         nothingMoreHappens();
-        QCOMPARE(form->pos(), before);
+        QCOMPARE(form_->pos(), before);
     } else if (hand.isEmpty()) {
         // The point pressed stays under the pointer, but for the steps the
         // window manager takes to pick the move up: one, a few when busy.
-        QTRY_VERIFY2((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack,
+        QTRY_VERIFY2((form_->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack,
                      qPrintable(QStringLiteral("moved by %1, %2")
-                                    .arg(form->pos().x() - before.x())
-                                    .arg(form->pos().y() - before.y())));
+                                    .arg(form_->pos().x() - before.x())
+                                    .arg(form_->pos().y() - before.y())));
     } else {
         // Where the X server has the window, once the window manager is done.
-        const QString window = QString::number(form->winId());
+        const QString window = QString::number(form_->winId());
         const auto slip = [&] {
             return pointerOnScreen() - windowGeometry(window).client.topLeft() - *local;
         };
@@ -360,7 +361,7 @@ void TestFullWindow::drag()
         nothingMoreHappens();
         QCOMPARE(windowGeometry(window).client, dropped);
     }
-    QVERIFY(form->isVisible());
+    QVERIFY(form_->isVisible());
 }
 
 void TestFullWindow::tapLeavesWindowInPlace_data()
@@ -381,22 +382,22 @@ void TestFullWindow::tapLeavesWindowInPlace()
     if (QTest::currentTestFailed())
         return;
     if (disable)
-        form->findChild<QWidget *>(where)->setEnabled(false);
-    const QPoint before = form->pos();
-    const QPoint from = form->mapToGlobal(*placeIn(*form, where));
+        form_->findChild<QWidget *>(where)->setEnabled(false);
+    const QPoint before = form_->pos();
+    const QPoint from = form_->mapToGlobal(*placeIn(*form_, where));
 
     // Press and release with no time between, as a touchpad's tap gives them.
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "click", "1"});
     for (int step = 1; step <= 4; ++step)
         xdotool({"mousemove", QString::number(from.x() + 15 * step), QString::number(from.y() + 10 * step)});
     nothingMoreHappens();
-    QCOMPARE(form->pos(), before);
+    QCOMPARE(form_->pos(), before);
 
     // Nothing was left half started: a drag after it moves the window as usual.
     xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
     xdotool(dragFrom(from));
     xdotool({"mouseup", "1"});
-    QTRY_VERIFY((form->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack);
+    QTRY_VERIFY((form_->pos() - (before + QPoint(60, 40))).manhattanLength() <= pickUpSlack);
 }
 
 void TestFullWindow::minimiseAndRestoreKeepShape()
@@ -404,20 +405,20 @@ void TestFullWindow::minimiseAndRestoreKeepShape()
     showForm();
     if (QTest::currentTestFailed())
         return;
-    const QPoint before = form->pos();
-    const QRegion mask = form->mask();
-    QTest::mouseClick(form->findChild<LabelButton *>(names::minimise), Qt::RightButton);
-    QTRY_VERIFY(form->isMinimized());
-    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Iconic"));
+    const QPoint before = form_->pos();
+    const QRegion mask = form_->mask();
+    QTest::mouseClick(form_->findChild<LabelButton *>(names::minimise), Qt::RightButton);
+    QTRY_VERIFY(form_->isMinimized());
+    QTRY_VERIFY(windowProperty(form_->winId(), "WM_STATE").contains("Iconic"));
 
-    form->showNormal();
-    form->activateWindow();
-    QTRY_VERIFY(!form->isMinimized());
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(windowProperty(form->winId(), "WM_STATE").contains("Normal"));
-    QCOMPARE(form->pos(), before);
-    QCOMPARE(form->mask(), mask);
-    QVERIFY(windowProperty(form->winId(), "_NET_WM_WINDOW_OPACITY").contains(opacityValue));
+    form_->showNormal();
+    form_->activateWindow();
+    QTRY_VERIFY(!form_->isMinimized());
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTRY_VERIFY(windowProperty(form_->winId(), "WM_STATE").contains("Normal"));
+    QCOMPARE(form_->pos(), before);
+    QCOMPARE(form_->mask(), mask);
+    QVERIFY(windowProperty(form_->winId(), "_NET_WM_WINDOW_OPACITY").contains(opacityValue));
 }
 
 void TestFullWindow::keepOnTopTogglesAboveState()
@@ -425,11 +426,11 @@ void TestFullWindow::keepOnTopTogglesAboveState()
     showForm();
     if (QTest::currentTestFailed())
         return;
-    const QRect geometry = form->geometry();
-    const WId window = form->winId();
-    auto *check = form->findChild<QCheckBox *>(names::keepOnTop);
+    const QRect geometry = form_->geometry();
+    const WId window = form_->winId();
+    auto *check = form_->findChild<QCheckBox *>(names::keepOnTop);
     VisibilityCounter counter;
-    form->installEventFilter(&counter);
+    form_->installEventFilter(&counter);
     QVERIFY(!windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
 
     for (const bool above : {true, false, true}) {
@@ -437,11 +438,11 @@ void TestFullWindow::keepOnTopTogglesAboveState()
         QCOMPARE(check->isChecked(), above);
         QTRY_COMPARE(windowProperty(window, "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"), above);
         nothingMoreHappens();
-        QCOMPARE(form->geometry(), geometry);
-        QCOMPARE(form->winId(), window);
+        QCOMPARE(form_->geometry(), geometry);
+        QCOMPARE(form_->winId(), window);
     }
     QCOMPARE(counter.changes, 0);
-    QCOMPARE(server->requests().size(), 0);
+    QCOMPARE(server_->requests().size(), 0);
 }
 
 void TestFullWindow::windowRegionKeepsCornerInDevicePixels_data()

@@ -57,14 +57,14 @@ private:
     QWidget *control(int window, QLatin1String name) const;
     void waitUntilComplete(int window);
 
-    std::unique_ptr<ServedWindows> windows;
+    std::unique_ptr<ServedWindows> windows_;
 };
 
 void TestAccessibility::init()
 {
-    windows = std::make_unique<ServedWindows>();
+    windows_ = std::make_unique<ServedWindows>();
     for (int which : {ServedWindows::Full, ServedWindows::Lite, ServedWindows::Updater}) {
-        windows->show(which);
+        windows_->show(which);
         if (QTest::currentTestFailed())
             return;
     }
@@ -72,19 +72,19 @@ void TestAccessibility::init()
 
 void TestAccessibility::cleanup()
 {
-    windows.reset();
+    windows_.reset();
 }
 
 QWidget *TestAccessibility::control(int window, QLatin1String name) const
 {
-    QWidget *form = windows->window(window);
+    QWidget *form = windows_->window(window);
     return name == objectnames::window ? form : form->findChild<QWidget *>(name);
 }
 
 void TestAccessibility::waitUntilComplete(int window)
 {
     const EditionStatus &status = window == ServedWindows::Full ? fullStatus : liteStatus;
-    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows_->window(window)), status.complete, timeouts::load);
 }
 
 void TestAccessibility::controls_data()
@@ -220,9 +220,9 @@ void TestAccessibility::everyShownTextAndControlHasAName()
     QStringList unnamed;
     int seen = 0;
     // The page holds its own tree; the window's controls are what is walked.
-    const QWidget *page = windows->window(window)->findChild<QWidget *>(
+    const QWidget *page = windows_->window(window)->findChild<QWidget *>(
         window == ServedWindows::Lite ? objectnames::lite::page : objectnames::full::page);
-    QList<QAccessibleInterface *> pending{accessible(windows->window(window))};
+    QList<QAccessibleInterface *> pending{accessible(windows_->window(window))};
     while (!pending.isEmpty()) {
         QAccessibleInterface *each = pending.takeFirst();
         if (each->object() == page || each->state().invisible)
@@ -261,15 +261,15 @@ void TestAccessibility::pressSendsWhatAClickSends()
 
     // A push button's press is a click shown to take a moment.
     accessible(fetch)->actionInterface()->doAction(press);
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(windows_->requests().size(), 1, timeouts::request);
     waitUntilComplete(window);
-    const QStringList pressed = windows->requests();
-    windows->clear();
+    const QStringList pressed = windows_->requests();
+    windows_->clear();
 
     QTest::mouseClick(fetch, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(windows_->requests().size(), 1, timeouts::request);
     waitUntilComplete(window);
-    const QStringList clicked = windows->requests();
+    const QStringList clicked = windows_->requests();
 
     QCOMPARE(pressed.size(), 1);
     QVERIFY2(pressed[0].startsWith(QStringLiteral("%1: /redir.php?").arg(channel)), qPrintable(pressed[0]));
@@ -278,7 +278,7 @@ void TestAccessibility::pressSendsWhatAClickSends()
 
 void TestAccessibility::pressOnDisabledLabelButtonSendsNothing()
 {
-    LoopbackServer &server = *windows->servers[0];
+    LoopbackServer &server = *windows_->servers[0];
     server.route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
     QAccessibleInterface *command1 = accessible(control(ServedWindows::Full, objectnames::full::fetch1));
 
@@ -330,12 +330,13 @@ void TestAccessibility::pressOpensWhatAClickOpens()
     QFETCH(QLatin1String, name);
     QFETCH(QString, shown);
     QFETCH(QStringList, opened);
-    opened.replaceInStrings(QStringLiteral("host1"), QStringLiteral("http://") + windows->servers[0]->host());
+    opened.replaceInStrings(QStringLiteral("host1"),
+                            QStringLiteral("http://") + windows_->servers[0]->host());
 
     QStringList boxes;
     QStringList seen;
     for (bool byPress : {true, false}) {
-        windows->clear();
+        windows_->clear();
         widgets::setNextMessageBoxAnswer(
             QMessageBox::Ok, [&](const widgets::MessageBoxContent &box) { boxes.append(box.text); });
         if (byPress)
@@ -344,8 +345,8 @@ void TestAccessibility::pressOpensWhatAClickOpens()
             QTest::mouseClick(control(window, name), Qt::LeftButton);
         if (!shown.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), byPress ? 1 : 2, timeouts::reaction);
-        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), opened.size(), timeouts::reaction);
-        for (const QUrl &url : windows->desktop.opened)
+        QTRY_COMPARE_WITH_TIMEOUT(windows_->desktop.opened.size(), opened.size(), timeouts::reaction);
+        for (const QUrl &url : windows_->desktop.opened)
             seen.append(url.toString());
         widgets::clearNextMessageBoxAnswer();
     }
@@ -355,7 +356,7 @@ void TestAccessibility::pressOpensWhatAClickOpens()
 
 void TestAccessibility::pressMinimisesAsAClickDoes()
 {
-    QWidget *full = windows->window(ServedWindows::Full);
+    QWidget *full = windows_->window(ServedWindows::Full);
     accessible(control(ServedWindows::Full, objectnames::full::minimise))->actionInterface()->doAction(press);
     QTRY_VERIFY_WITH_TIMEOUT(full->isMinimized(), timeouts::reaction);
 }

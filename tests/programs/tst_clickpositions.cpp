@@ -24,23 +24,23 @@ private slots:
     void pointLandsOnItsControl();
 
 private:
-    std::unique_ptr<ProgramWindows> programs;
-    QHash<QString, QWidget *> windows;
+    std::unique_ptr<ProgramWindows> programs_;
+    QHash<QString, QWidget *> windows_;
 };
 
 void TestClickPositions::initTestCase()
 {
-    programs = std::make_unique<ProgramWindows>();
-    windows = {{"mirrorboard", &programs->full},
-               {"mirrorboard-lite", &programs->liteEdition},
-               {"update", &programs->updater}};
-    programs->show();
+    programs_ = std::make_unique<ProgramWindows>();
+    windows_ = {{"mirrorboard", &programs_->full},
+                {"mirrorboard-lite", &programs_->liteEdition},
+                {"update", &programs_->updater}};
+    programs_->show();
 }
 
 void TestClickPositions::cleanupTestCase()
 {
-    windows.clear();
-    programs.reset();
+    windows_.clear();
+    programs_.reset();
 }
 
 void TestClickPositions::pointLandsOnItsControl_data()
@@ -60,7 +60,7 @@ void TestClickPositions::pointLandsOnItsControl()
     QFETCH(QString, control);
     QFETCH(QPoint, at);
 
-    QWidget *form = windows.value(window);
+    QWidget *form = windows_.value(window);
     QVERIFY2(form, qPrintable(QStringLiteral("no window called %1").arg(window)));
     QVERIFY(form->rect().contains(at));
     const QWidget *there = form->childAt(at);

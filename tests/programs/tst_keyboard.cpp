@@ -74,27 +74,28 @@ private:
     void tab(int window, bool forward = true);
     void tabTo(int window, QLatin1String name);
 
-    std::unique_ptr<ServedWindows> windows;
+    std::unique_ptr<ServedWindows> windows_;
     // The controls of the three windows that can hold the focus.
-    const QStringList controls = fullTabStops + liteTabStops + updaterTabStops;
+    const QStringList controls_ = fullTabStops + liteTabStops + updaterTabStops;
 };
 
 void TestKeyboard::init()
 {
-    windows = std::make_unique<ServedWindows>();
+    windows_ = std::make_unique<ServedWindows>();
 }
 
 void TestKeyboard::cleanup()
 {
-    windows.reset();
+    windows_.reset();
 }
 
 // The control that holds the focus, or holds what holds it, as a page holds
 // its surface.
 QString TestKeyboard::stop(int window) const
 {
-    for (QWidget *w = QApplication::focusWidget(); w && w != windows->window(window); w = w->parentWidget()) {
-        if (controls.contains(w->objectName()))
+    for (QWidget *w = QApplication::focusWidget(); w && w != windows_->window(window);
+         w = w->parentWidget()) {
+        if (controls_.contains(w->objectName()))
             return w->objectName();
     }
     return QApplication::focusWidget() ? QStringLiteral("(%1)").arg(QApplication::focusWidget()->objectName())
@@ -109,7 +110,7 @@ void TestKeyboard::tab(int window, bool forward)
     bool moved = false;
     for (int presses = 0; presses < 6 && !moved; ++presses) {
         QWidget *focused =
-            QApplication::focusWidget() ? QApplication::focusWidget() : windows->window(window);
+            QApplication::focusWidget() ? QApplication::focusWidget() : windows_->window(window);
         if (forward)
             QTest::keyClick(focused, Qt::Key_Tab);
         else
@@ -141,7 +142,7 @@ void TestKeyboard::tabStops()
 {
     QFETCH(int, window);
     QFETCH(QStringList, stops);
-    windows->show(window);
+    windows_->show(window);
     QTRY_COMPARE_WITH_TIMEOUT(stop(window), stops.first(), timeouts::reaction);
 
     QStringList forward{stop(window)};
@@ -202,23 +203,23 @@ void TestKeyboard::keysPressFetchControls()
     QFETCH(QLatin1String, name);
     QFETCH(int, key);
     QFETCH(QString, sent);
-    sent.replace(QStringLiteral("host1"), QStringLiteral("http://") + windows->servers[0]->host());
-    windows->show(window);
+    sent.replace(QStringLiteral("host1"), QStringLiteral("http://") + windows_->servers[0]->host());
+    windows_->show(window);
     if (QTest::currentTestFailed())
         return;
     tabTo(window, name);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     if (window == ServedWindows::Updater) {
-        QTRY_COMPARE_WITH_TIMEOUT(windows->desktop.opened.size(), 1, timeouts::reaction);
-        QCOMPARE(windows->desktop.opened.first().toString(), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(windows_->desktop.opened.size(), 1, timeouts::reaction);
+        QCOMPARE(windows_->desktop.opened.first().toString(), sent);
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(windows->requests().size(), 1, timeouts::request);
-    QVERIFY2(windows->requests().first().startsWith(sent), qPrintable(windows->requests().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(windows_->requests().size(), 1, timeouts::request);
+    QVERIFY2(windows_->requests().first().startsWith(sent), qPrintable(windows_->requests().first()));
     const EditionStatus &status = window == ServedWindows::Full ? fullStatus : liteStatus;
-    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows->window(window)), status.complete, timeouts::load);
-    QCOMPARE(windows->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(status.of(*windows_->window(window)), status.complete, timeouts::load);
+    QCOMPARE(windows_->requests().size(), 1);
     // The focus is where the press left it.
     QCOMPARE(stop(window), name);
 }
@@ -253,7 +254,7 @@ void TestKeyboard::keysPressWhatClicksPress()
     QFETCH(QLatin1String, name);
     QFETCH(QString, shown);
     QFETCH(int, opened);
-    windows->show(window);
+    windows_->show(window);
     if (QTest::currentTestFailed())
         return;
 
@@ -266,14 +267,14 @@ void TestKeyboard::keysPressWhatClicksPress()
         QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), key == Qt::Key_Return ? 1 : 2, timeouts::reaction);
     }
     QCOMPARE(boxes, (QStringList{shown, shown}));
-    QCOMPARE(windows->desktop.opened.size(), 2 * opened);
+    QCOMPARE(windows_->desktop.opened.size(), 2 * opened);
 }
 
 void TestKeyboard::keyPressOnLoadingLabelButtonSendsNothing()
 {
-    LoopbackServer &server = *windows->servers[1];
+    LoopbackServer &server = *windows_->servers[1];
     server.route("/redir.php", Reply::of(Reply::Kind::NoAnswer));
-    windows->show(ServedWindows::Full);
+    windows_->show(ServedWindows::Full);
     if (QTest::currentTestFailed())
         return;
     tabTo(ServedWindows::Full, objectnames::full::fetch2);
@@ -283,14 +284,14 @@ void TestKeyboard::keyPressOnLoadingLabelButtonSendsNothing()
     // The loading label cannot hold the focus, and no other control takes it
     // meanwhile, so the next Enter presses nothing else.
     QCOMPARE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(windows->full.get(), Qt::Key_Return);
-    QTest::keyClick(windows->full.get(), Qt::Key_Space);
+    QTest::keyClick(windows_->full.get(), Qt::Key_Return);
+    QTest::keyClick(windows_->full.get(), Qt::Key_Space);
     nothingMoreHappens(timeouts::quietAfterPress);
-    QCOMPARE(windows->requests().size(), 1);
+    QCOMPARE(windows_->requests().size(), 1);
 
     server.route("/redir.php", Reply::page("<title>late</title>"));
-    QTest::mouseClick(windows->full->findChild<QWidget *>(objectnames::full::fetch1), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*windows->full), fullStatus.complete, timeouts::load);
+    QTest::mouseClick(windows_->full->findChild<QWidget *>(objectnames::full::fetch1), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(fullStatus.of(*windows_->full), fullStatus.complete, timeouts::load);
     QCOMPARE(stop(ServedWindows::Full), objectnames::full::fetch2);
 }
 
@@ -330,10 +331,10 @@ void TestKeyboard::focusMarkShowsWhereTheFocusIs()
     QFETCH(int, window);
     QFETCH(QLatin1String, name);
     QFETCH(QColor, mark);
-    windows->show(window);
+    windows_->show(window);
     if (QTest::currentTestFailed())
         return;
-    QWidget *form = windows->window(window);
+    QWidget *form = windows_->window(window);
     const QRect area = around(form, form->findChild<QWidget *>(name));
 
     tabTo(window, name);
@@ -352,10 +353,10 @@ void TestKeyboard::focusMarkShowsWhereTheFocusIs()
 
 void TestKeyboard::pointerShowsNoFocusMark()
 {
-    windows->show(ServedWindows::Full);
+    windows_->show(ServedWindows::Full);
     if (QTest::currentTestFailed())
         return;
-    mirrorboard::FullWindow &full = *windows->full;
+    mirrorboard::FullWindow &full = *windows_->full;
     QWidget *mark = full.findChild<QWidget *>(objectnames::focusMark);
     QVERIFY(mark);
     // The first focus is marked; a press on the surface takes the mark away.

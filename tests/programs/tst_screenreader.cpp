@@ -73,7 +73,7 @@ private slots:
     void pageIsReadOnlyOnceAScreenReaderRuns();
 
 private:
-    std::unique_ptr<LoopbackServer> host1;
+    std::unique_ptr<LoopbackServer> host1_;
 };
 
 void TestScreenReader::initTestCase()
@@ -94,15 +94,15 @@ void TestScreenReader::initTestCase()
 
 void TestScreenReader::init()
 {
-    host1 = std::make_unique<LoopbackServer>(quint16(8081));
+    host1_ = std::make_unique<LoopbackServer>(quint16(8081));
     if (QTest::currentTestFailed())
         return;
-    host1->route("/redir.php", Reply::page(addressPage));
+    host1_->route("/redir.php", Reply::page(addressPage));
 }
 
 void TestScreenReader::cleanup()
 {
-    host1.reset();
+    host1_.reset();
 }
 
 void TestScreenReader::readsTheButtonsAndThePages_data()
@@ -160,7 +160,7 @@ void TestScreenReader::readsTheButtonsAndThePages()
         QVERIFY2(!atStart.contains(line), qPrintable(line + QStringLiteral(" in:\n") + atStart));
 
     QVERIFY(pressButton(application, fetch));
-    QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(host1_->requestsFor("/redir.php").size(), 1, 20000);
     const QString fetched = readProgram(application, QStringLiteral("forum.example.org"), found);
     QVERIFY2(found, qPrintable(fetched));
     QVERIFY2(fetched.contains(QStringLiteral("document web | latest")), qPrintable(fetched));
@@ -187,7 +187,7 @@ void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
     // A page that was clicked hands the next fetch to a page of its own.
     clickInWindow(program.window(), QPoint(200, 200));
     QVERIFY(pressButton(lite, QStringLiteral("一键获取地址")));
-    QTRY_COMPARE_WITH_TIMEOUT(host1->requestsFor("/redir.php").size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(host1_->requestsFor("/redir.php").size(), 1, 20000);
     const QString fetched = readProgram(lite, QStringLiteral("最新地址获取完成！"), found);
     QVERIFY2(found, qPrintable(fetched));
     QVERIFY2(fetched.contains(QStringLiteral("document web | \n")), qPrintable(fetched));

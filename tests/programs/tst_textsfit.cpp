@@ -188,7 +188,7 @@ private slots:
     void textFitsDesignedSize();
 
 private:
-    std::unique_ptr<ProgramWindows> windows;
+    std::unique_ptr<ProgramWindows> windows_;
 };
 
 void TestTextsFit::initTestCase()
@@ -200,13 +200,13 @@ void TestTextsFit::initTestCase()
         QCOMPARE(QFontInfo(widgets::windowFont()).family(), family);
         QCOMPARE(QFontInfo(widgets::songTi(12)).family(), family);
     }
-    windows = std::make_unique<ProgramWindows>();
-    windows->show();
+    windows_ = std::make_unique<ProgramWindows>();
+    windows_->show();
 }
 
 void TestTextsFit::cleanupTestCase()
 {
-    windows.reset();
+    windows_.reset();
 }
 
 void TestTextsFit::textFitsDesignedSize_data()
@@ -228,7 +228,7 @@ void TestTextsFit::textFitsDesignedSize_data()
     const QString fullLoading = QStringLiteral("加载中...请稍等");
     // The box takes each CR LF as one line break.
     const QString notice =
-        update::noticeText(windows->settings).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        update::noticeText(windows_->settings).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QString lite = QStringLiteral("Lumora最新地址发布器 2.10");
     const Control controls[] = {
         {0,
@@ -291,7 +291,7 @@ void TestTextsFit::textFitsDesignedSize()
     QFETCH(bool, sizesItself);
     QFETCH(QString, text);
 
-    QWidget *form = windows->all().at(window);
+    QWidget *form = windows_->all().at(window);
     QWidget *w = form->findChild<QWidget *>(control);
     QVERIFY(w);
     QVERIFY(w->isVisible());

@@ -38,21 +38,21 @@ private slots:
     void answeredBoxIsNotShown();
 
 private:
-    QWidget *owner = nullptr;
+    QWidget *owner_ = nullptr;
 };
 
 void TestMsgBox::init()
 {
-    owner = new QWidget;
-    owner->resize(200, 100);
-    owner->show();
-    QVERIFY(QTest::qWaitForWindowExposed(owner));
+    owner_ = new QWidget;
+    owner_->resize(200, 100);
+    owner_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(owner_));
 }
 
 void TestMsgBox::cleanup()
 {
     widgets::clearNextMessageBoxAnswer();
-    delete owner;
+    delete owner_;
 }
 
 void TestMsgBox::shownBoxIsAnsweredOk_data()
@@ -89,9 +89,9 @@ void TestMsgBox::shownBoxIsAnsweredOk()
             box->close();
     });
 
-    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner_, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QVERIFY(seen);
-    QCOMPARE(shown.owner, owner);
+    QCOMPARE(shown.owner, owner_);
     QCOMPARE(shown.title, QStringLiteral("标题"));
     QCOMPARE(shown.text, shownText);
     QCOMPARE(shown.textFormat, Qt::PlainText);
@@ -111,10 +111,10 @@ void TestMsgBox::answeredBoxIsNotShown()
         modalWhileSeen.append(QApplication::activeModalWidget());
     });
 
-    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner_, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QCOMPARE(seen.size(), 1);
     QCOMPARE(modalWhileSeen, QList<QWidget *>{nullptr});
-    QCOMPARE(seen[0].owner, owner);
+    QCOMPARE(seen[0].owner, owner_);
     QCOMPARE(seen[0].title, QStringLiteral("标题"));
     QCOMPARE(seen[0].text, shownText);
     QCOMPARE(seen[0].textFormat, Qt::PlainText);
@@ -131,7 +131,7 @@ void TestMsgBox::answeredBoxIsNotShown()
         if (box)
             box->button(QMessageBox::Ok)->click();
     });
-    QCOMPARE(widgets::showMessageBox(owner, prompt, QStringLiteral("标题")), QMessageBox::Ok);
+    QCOMPARE(widgets::showMessageBox(owner_, prompt, QStringLiteral("标题")), QMessageBox::Ok);
     QVERIFY(shown);
     QCOMPARE(seen.size(), 1);
 }
