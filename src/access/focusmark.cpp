@@ -1,5 +1,7 @@
 #include "access/focusmark.h"
 
+#include "config/objectnames.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,7 +10,7 @@ namespace access {
 
 FocusMark::FocusMark(QWidget *window) : QWidget(window), window_(window)
 {
-    setObjectName(QStringLiteral("focusMark"));
+    setObjectName(objectnames::focusMark);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
