@@ -49,10 +49,9 @@ UntrustedPage *PagePool::newPage()
 void PagePool::end(UntrustedPage *page)
 {
     // Out of sight and input at once; the rest from the event loop, since
-    // this may run inside one of the page's own calls from the engine. Not
-    // from a message pass within that call either (a completion handler may
-    // make one): the engine may still be at work on the page there, and a
-    // page discarded under it brings the program down. So it is done as
+    // this may run inside one of the page's own calls from the engine. Nor
+    // from a message pass made within that call (a completion handler makes
+    // one), where the engine is still at work on the page: it is done as
     // deleteLater deletes, which such a pass leaves for later.
     QWebEngineView *view = viewOf(page);
     view->hide();

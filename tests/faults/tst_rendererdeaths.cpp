@@ -259,12 +259,21 @@ void TestRendererDeaths::rendererDeaths()
                 others -= atCompletion;
             return others;
         };
-        // The one other page there is at this moment, once a spare not yet
-        // ready that the fetch did not take has ended.
-        QTRY_COMPARE_WITH_TIMEOUT(othersNow().size(),
-                                  qsizetype(moment == Moment::AfterDocument && !shownLived ? 0 : 1),
-                                  timeouts::reaction);
-        const QSet<qint64> others = othersNow();
+        QSet<qint64> others;
+        if (moment == Moment::BeforeDocument) {
+            // The incoming page's, and its document's own if the engine has
+            // begun one beside it; a spare not ready that the fetch did not
+            // take may still be ending.
+            others = othersNow();
+            QVERIFY(!others.isEmpty());
+        } else {
+            // The one other page there is at this moment, once a renderer the
+            // fetch's page moved on from has ended.
+            QTRY_COMPARE_WITH_TIMEOUT(othersNow().size(),
+                                      qsizetype(moment == Moment::AfterDocument && !shownLived ? 0 : 1),
+                                      timeouts::reaction);
+            others = othersNow();
+        }
         QSet<qint64> victims;
         if (victim != Victim::Other && shownLives)
             victims << shown;
