@@ -53,6 +53,8 @@ void Navigation::loadStopped()
 
 void Navigation::abandon()
 {
+    if (stage_ == Stage::Idle)
+        return;
     if (stage_ == Stage::Requested)
         emit DownloadComplete();
     finish(false);

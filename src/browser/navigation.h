@@ -49,7 +49,7 @@ public:
     // short, a page's own stop. One the page began by itself that came to
     // nothing is no news; once a document has arrived, it is the result.
     void loadStopped();
-    // The navigation cannot end by itself: it has failed.
+    // The navigation cannot end by itself: it has failed. Nothing once ended.
     void abandon();
     // Ends the navigation if one of its limits has passed by now.
     void timePassed(Clock::time_point now);

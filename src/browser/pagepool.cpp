@@ -4,7 +4,6 @@
 #include "browser/untrustedpage.h"
 
 #include <QStackedLayout>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -50,11 +49,15 @@ UntrustedPage *PagePool::newPage()
 void PagePool::end(UntrustedPage *page)
 {
     // Out of sight and input at once; the rest from the event loop, since
-    // this may run inside one of the page's own calls from the engine.
+    // this may run inside one of the page's own calls from the engine. Nor
+    // from a message pass made within that call (a completion handler makes
+    // one), where the engine is still at work on the page: it is done as
+    // deleteLater deletes, which such a pass leaves for later.
     QWebEngineView *view = viewOf(page);
     view->hide();
     view->setEnabled(false);
-    QTimer::singleShot(0, page, [page] {
+    auto *whenBack = new QObject(this);
+    connect(whenBack, &QObject::destroyed, page, [page] {
         // Discarding ends the page's renderer work at once, whatever its
         // script was doing.
         delete viewOf(page);
@@ -62,11 +65,12 @@ void PagePool::end(UntrustedPage *page)
         page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         page->deleteLater();
     });
+    whenBack->deleteLater();
 }
 
 UntrustedPage *PagePool::takeSpare()
 {
-    if (spare_ && !spareReady_)
+    if (spare_ && (!spareReady_ || spare_->rendererGone()))
         end(std::exchange(spare_, nullptr));
     return spare_ ? std::exchange(spare_, nullptr) : newPage();
 }
@@ -128,8 +132,11 @@ void PagePool::noteLoadEnded(const UntrustedPage *page)
 
 void PagePool::noteRendererGone(const UntrustedPage *page)
 {
-    if (page && page == spare_)
+    if (!page)
+        return;
+    if (page == spare_)
         end(std::exchange(spare_, nullptr));
+    endLeft(page);
 }
 
 void PagePool::endLeaving()

@@ -63,6 +63,7 @@ UntrustedPage::UntrustedPage(QWebEngineProfile *profile, const PagePolicy &polic
     attributes->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
     declineWhatIsAsked();
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { rendererGone_ = true; });
 }
 
 void UntrustedPage::declineWhatIsAsked()

@@ -38,6 +38,10 @@ public:
     // go back or forward to.
     void documentArrived();
 
+    // The page's renderer has ended, told at once, before the engine's news
+    // of it has been handled.
+    bool rendererGone() const { return rendererGone_; }
+
 signals:
     // A main-frame document has been created, before any of its scripts ran.
     void mainDocumentCreated(const QUrl &url);
@@ -63,6 +67,7 @@ private:
     bool arrived_ = false;
     int ownNavigations_ = 0;
     bool refusing_ = false;
+    bool rendererGone_ = false;
 };
 
 } // namespace browser

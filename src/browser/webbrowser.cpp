@@ -124,7 +124,13 @@ UntrustedPage *WebBrowser::makePage()
     eventFloods_->watch(page);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, page](const QWebEngineLoadingInfo &info) { onLoadingChanged(page, info); });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] { onRendererGone(page); });
+    // Handled from the event loop, not inside the engine's news: what a
+    // navigation's end sets off (a completion handler's message pass, pages
+    // ended) must not run while the engine is still taking the page's
+    // renderer down, nor within the news of another renderer gone with it.
+    connect(
+        page, &QWebEnginePage::renderProcessTerminated, page, [this, page] { onRendererGone(page); },
+        Qt::QueuedConnection);
     connect(page, &UntrustedPage::mainDocumentCreated, arrivals_,
             [this, page](const QUrl &url) { arrivals_->scriptArrival(page, url); });
     return page;
@@ -235,6 +241,9 @@ void WebBrowser::onArrival(QWebEnginePage *page, const QUrl &url)
 
 void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingInfo &info)
 {
+    // A load its renderer's end cut short: the end itself is news enough.
+    if (page->rendererGone())
+        return;
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
         pool_->noteLoadEnded(page);
     if (page != pool_->navigating())
@@ -267,9 +276,12 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
 
 void WebBrowser::onRendererGone(UntrustedPage *page)
 {
+    // The fetch under way in the page fails; once nothing loads, a spare
+    // takes the place of one that went.
     pool_->noteRendererGone(page);
-    if (page == pool_->navigating())
+    if (Busy() && page == pool_->navigating())
         abandon();
+    settleSoon();
 }
 
 void WebBrowser::onNavigationEnded(bool succeeded)

@@ -4,6 +4,7 @@
 #include "tests/support/pagescript.h"
 #include "tests/support/timeouts.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 
@@ -30,6 +31,7 @@ class TestRenderers : public BrowserFixture
     Q_OBJECT
 private slots:
     void rendererKilledEndsTheNavigation();
+    void shownRendererKilledOnceEndedRaisesNothing();
     void nextNavigationsRenderer_data();
     void nextNavigationsRenderer();
 };
@@ -51,6 +53,26 @@ void TestRenderers::rendererKilledEndsTheNavigation()
     QCOMPARE(browser->Busy(), false);
 
     QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
+    QCOMPARE(completions->last().first().toBool(), true);
+    QCOMPARE(browser->page()->title(), "plain");
+}
+
+void TestRenderers::shownRendererKilledOnceEndedRaisesNothing()
+{
+    server->route("/p", Reply::page(plainPage));
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QCOMPARE(completions->size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, timeouts::reaction);
+    QSignalSpy gone(browser->page(), &QWebEnginePage::renderProcessTerminated);
+
+    ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, timeouts::reaction);
+    nothingMoreHappens();
+    QCOMPARE(completions->size(), 1);
+    QCOMPARE(browser->Busy(), false);
+
+    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
+    QCOMPARE(completions->size(), 2);
     QCOMPARE(completions->last().first().toBool(), true);
     QCOMPARE(browser->page()->title(), "plain");
 }
