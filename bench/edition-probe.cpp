@@ -167,7 +167,7 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
             qobject_cast<mirrorboard::LabelButton *>(control)->press();
     };
     s.onComplete = [form](std::function<void(bool)> handler) {
-        QObject::connect(form->findChild<browser::WebBrowser *>(), &browser::WebBrowser::DocumentComplete,
+        QObject::connect(form->findChild<browser::WebBrowser *>(), &browser::WebBrowser::documentComplete,
                          form, handler);
     };
     s.target = [form, control = controls.value(0)] {

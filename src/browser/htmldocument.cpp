@@ -13,7 +13,7 @@ void HtmlDocument::writeln(const QString &text)
     text_ += QLatin1Char('\n');
 }
 
-void HtmlDocument::Close()
+void HtmlDocument::close()
 {
     emit closed();
 }

@@ -20,7 +20,7 @@ public:
 
     void open();
     void writeln(const QString &text);
-    void Close();
+    void close();
 
     QString writtenText() const { return text_; }
 

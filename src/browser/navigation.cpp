@@ -24,7 +24,7 @@ void Navigation::documentArrived(Clock::time_point now, bool errorPage)
         stage_ = Stage::Arrived;
         setDeadline(now + partsLimit_);
     }
-    emit DownloadComplete();
+    emit downloadComplete();
 }
 
 void Navigation::loadEnded(bool succeeded)
@@ -32,7 +32,7 @@ void Navigation::loadEnded(bool succeeded)
     if (stage_ == Stage::Idle)
         return;
     if (stage_ == Stage::Requested)
-        emit DownloadComplete();
+        emit downloadComplete();
     finish(succeeded && !errorPage_);
 }
 
@@ -56,7 +56,7 @@ void Navigation::abandon()
     if (stage_ == Stage::Idle)
         return;
     if (stage_ == Stage::Requested)
-        emit DownloadComplete();
+        emit downloadComplete();
     finish(false);
 }
 
@@ -90,7 +90,7 @@ void Navigation::finish(bool succeeded)
     // Idle before anyone hears of it: a handler may start the next one.
     stage_ = Stage::Idle;
     setDeadline(std::nullopt);
-    emit DocumentComplete(succeeded);
+    emit documentComplete(succeeded);
 }
 
 } // namespace browser

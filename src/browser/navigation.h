@@ -11,8 +11,8 @@ namespace browser {
 // that keep it from waiting for ever. It knows nothing of the engine: the
 // browser tells it what happened and when, and it says what that means.
 //
-// DownloadComplete once the main document has arrived (or the navigation
-// ended before it did), then DocumentComplete once the navigation has ended.
+// downloadComplete once the main document has arrived (or the navigation
+// ended before it did), then documentComplete once the navigation has ended.
 // A navigation started anew before it ends raises nothing more.
 class Navigation final : public QObject
 {
@@ -62,8 +62,8 @@ signals:
     // can be stopped first.
     void answerLimitReached();
     void partsLimitReached();
-    void DownloadComplete();
-    void DocumentComplete(bool succeeded);
+    void downloadComplete();
+    void documentComplete(bool succeeded);
     // deadline() has changed.
     void deadlineChanged();
 

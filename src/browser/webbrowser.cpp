@@ -55,11 +55,11 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
           },
           this))
 {
-    connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::RequestSent);
+    connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::requestSent);
     new DialogRejecter(*this, [this] { return policy_.silent; });
 
-    connect(navigation_, &Navigation::DownloadComplete, this, &WebBrowser::DownloadComplete);
-    connect(navigation_, &Navigation::DocumentComplete, this, &WebBrowser::onNavigationEnded);
+    connect(navigation_, &Navigation::downloadComplete, this, &WebBrowser::downloadComplete);
+    connect(navigation_, &Navigation::documentComplete, this, &WebBrowser::onNavigationEnded);
     connect(navigation_, &Navigation::deadlineChanged, this, &WebBrowser::rearmLimit);
     connect(navigation_, &Navigation::answerLimitReached, pool_, &PagePool::dropIncoming);
     connect(navigation_, &Navigation::partsLimitReached, this, &WebBrowser::stopLoading);
@@ -68,7 +68,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endRunaway);
     connect(eventFloods_, &EventFloodGuard::flood, this, &WebBrowser::endRunaway);
     connect(pool_, &PagePool::shownReplaced, this, [this] {
-        if (!Busy())
+        if (!isBusy())
             settleSoon();
     });
 
@@ -78,7 +78,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(&limit_, &QTimer::timeout, this, [this] { navigation_->timePassed(Navigation::Clock::now()); });
     watch_.setInterval(watchInterval);
     connect(&watch_, &QTimer::timeout, this, &WebBrowser::watchNavigation);
-    connect(this, &WebBrowser::DocumentComplete, this, [this] { collectGarbage(pool_->shown()); });
+    connect(this, &WebBrowser::documentComplete, this, [this] { collectGarbage(pool_->shown()); });
 }
 
 WebBrowser::~WebBrowser()
@@ -93,7 +93,7 @@ QWebEnginePage *WebBrowser::page() const
     return pool_->shown();
 }
 
-bool WebBrowser::Busy() const
+bool WebBrowser::isBusy() const
 {
     return navigation_->busy();
 }
@@ -136,7 +136,7 @@ UntrustedPage *WebBrowser::makePage()
     return page;
 }
 
-void WebBrowser::Navigate(const QString &url, const QString &headers)
+void WebBrowser::navigate(const QString &url, const QString &headers)
 {
     const QUrl target(url);
     if (target == blankUrl) {
@@ -175,7 +175,7 @@ void WebBrowser::replaceDocument()
 
 void WebBrowser::beginNavigation(Navigation::Origin origin)
 {
-    // Busy from the call on, not only once the engine reports the start.
+    // isBusy() from the call on, not only once the engine reports the start.
     navigation_->start(Navigation::Clock::now(), origin);
     arrivals_->forget();
     requestWatch_->forget();
@@ -217,7 +217,7 @@ void WebBrowser::settleSoon()
     // Once nothing is loading: what it costs to end the pages left and to
     // make the next one ready then falls outside every navigation.
     QTimer::singleShot(0, this, [this] {
-        if (!Busy())
+        if (!isBusy())
             pool_->settle();
     });
 }
@@ -226,7 +226,7 @@ void WebBrowser::onArrival(QWebEnginePage *page, const QUrl &url)
 {
     // Late news of a navigation given up on, or of a page no longer shown;
     // or the empty document a fresh page starts with, before the one asked for.
-    if (!Busy() || page != pool_->navigating() || url == blankUrl)
+    if (!isBusy() || page != pool_->navigating() || url == blankUrl)
         return;
     UntrustedPage *arrived = pool_->navigating();
     pool_->present(arrived);
@@ -250,11 +250,11 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
         return;
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // A navigation the page shown began on its own (a link, a script).
-        if (!Busy())
+        if (!isBusy())
             beginNavigation(Navigation::Origin::Page);
         return;
     }
-    if (!Busy())
+    if (!isBusy())
         return;
     const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
     if (navigation_->stage() == Navigation::Stage::Requested) {
@@ -279,7 +279,7 @@ void WebBrowser::onRendererGone(UntrustedPage *page)
     // The fetch under way in the page fails; once nothing loads, a spare
     // takes the place of one that went.
     pool_->noteRendererGone(page);
-    if (Busy() && page == pool_->navigating())
+    if (isBusy() && page == pool_->navigating())
         abandon();
     settleSoon();
 }
@@ -288,7 +288,7 @@ void WebBrowser::onNavigationEnded(bool succeeded)
 {
     requestWatch_->forget();
     watch_.stop();
-    emit DocumentComplete(succeeded);
+    emit documentComplete(succeeded);
     settleSoon();
 }
 
@@ -318,7 +318,7 @@ void WebBrowser::endRunaway(QWebEnginePage *page)
 
 void WebBrowser::takeAwayShown(const std::function<void()> &endNavigation)
 {
-    const bool itsNavigation = Busy() && pool_->shown() == pool_->navigating();
+    const bool itsNavigation = isBusy() && pool_->shown() == pool_->navigating();
     pool_->takeAwayShown();
     if (itsNavigation)
         endNavigation();

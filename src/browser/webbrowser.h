@@ -36,8 +36,8 @@ class RequestWatch;
 // downloads and permission requests, and sends only what pages ask for.
 //
 // A navigation ends in two stages, each raised once and in this order:
-// DownloadComplete when the main document has arrived (or the navigation
-// failed before it did), DocumentComplete when the page with all its parts is
+// downloadComplete when the main document has arrived (or the navigation
+// failed before it did), documentComplete when the page with all its parts is
 // complete (or the rest has been given up on). A navigation that a new one
 // replaces before it ends raises nothing more; the new one ends as usual.
 class WebBrowser final : public QWidget
@@ -54,13 +54,13 @@ public:
     // separated by CR LF. "about:blank" gives an empty document at once, to be
     // written and closed. The browser keeps no cache, so no navigation reads
     // from or writes to one.
-    void Navigate(const QString &url, const QString &headers = QString());
+    void navigate(const QString &url, const QString &headers = QString());
 
-    bool Silent() const { return policy_.silent; }
+    bool isSilent() const { return policy_.silent; }
     void setSilent(bool silent) { policy_.silent = silent; }
 
-    bool Busy() const;
-    HtmlDocument *Document() const { return document_; }
+    bool isBusy() const;
+    HtmlDocument *document() const { return document_; }
 
     // A navigation whose main document has not arrived within this time is
     // stopped and reported as failed.
@@ -75,14 +75,14 @@ public:
     QWebEnginePage *page() const;
 
 signals:
-    // Raised once the main request of a Navigate call has been handed on to
+    // Raised once the main request of a navigate() call has been handed on to
     // the network, before any answer and before the connection is tried (a
     // refused one included); once per navigation, redirects aside. Not for
     // written documents, nor for a navigation replaced or ended before.
-    void RequestSent();
-    void DownloadComplete();
+    void requestSent();
+    void downloadComplete();
     // Raised for every navigation that ends, failed ones included.
-    void DocumentComplete(bool succeeded);
+    void documentComplete(bool succeeded);
 
 private:
     UntrustedPage *makePage();

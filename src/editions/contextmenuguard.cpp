@@ -26,10 +26,10 @@ browser::HtmlDocument *ContextMenuGuard::document() const
 
 void ContextMenuGuard::follow(browser::WebBrowser &browser)
 {
-    *this = browser.Document();
+    *this = browser.document();
     // A document arrives with this news, in the same call that shows it.
-    QObject::connect(&browser, &browser::WebBrowser::DownloadComplete, &following_,
-                     [this, &browser] { *this = browser.Document(); });
+    QObject::connect(&browser, &browser::WebBrowser::downloadComplete, &following_,
+                     [this, &browser] { *this = browser.document(); });
 }
 
 void ContextMenuGuard::detach()

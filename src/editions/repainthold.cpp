@@ -40,9 +40,9 @@ RepaintHold::RepaintHold(QWidget &window, browser::WebBrowser &web) : QObject(&w
     limit_.setSingleShot(true);
     limit_.setInterval(holdLimit);
     connect(&limit_, &QTimer::timeout, this, &RepaintHold::release);
-    connect(&web, &browser::WebBrowser::RequestSent, this, &RepaintHold::release);
-    connect(&web, &browser::WebBrowser::DownloadComplete, this, &RepaintHold::release);
-    connect(&web, &browser::WebBrowser::DocumentComplete, this, &RepaintHold::release);
+    connect(&web, &browser::WebBrowser::requestSent, this, &RepaintHold::release);
+    connect(&web, &browser::WebBrowser::downloadComplete, this, &RepaintHold::release);
+    connect(&web, &browser::WebBrowser::documentComplete, this, &RepaintHold::release);
     window_.installEventFilter(this);
 }
 

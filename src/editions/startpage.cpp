@@ -6,17 +6,17 @@ namespace editions {
 
 void writeStartPage(browser::WebBrowser &browser, const QStringList &lines)
 {
-    browser.Navigate(QStringLiteral("about:blank"));
+    browser.navigate(QStringLiteral("about:blank"));
     // Silent before anything is written and once more after the document is
     // closed, as the browser's contract has it: whatever opening and writing
     // the document did to the browser, the written page shows no dialogs.
     // WebBrowser's flag survives writing, so here the second set changes
     // nothing; it stays as the contract's step.
     browser.setSilent(true);
-    browser.Document()->open();
+    browser.document()->open();
     for (const QString &line : lines)
-        browser.Document()->writeln(line);
-    browser.Document()->Close();
+        browser.document()->writeln(line);
+    browser.document()->close();
     browser.setSilent(true);
 }
 

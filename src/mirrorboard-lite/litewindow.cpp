@@ -156,8 +156,8 @@ void LiteWindow::connectControls()
     for (std::size_t i = 0; i < fetchControls_.size(); ++i)
         connect(fetchControls_[i], &QPushButton::clicked, this,
                 [this, channel = int(i) + 1] { fetch(channel); });
-    connect(page_, &browser::WebBrowser::DownloadComplete, this, &LiteWindow::pageArrived);
-    connect(page_, &browser::WebBrowser::DocumentComplete, this, &LiteWindow::pageCompleted);
+    connect(page_, &browser::WebBrowser::downloadComplete, this, &LiteWindow::pageArrived);
+    connect(page_, &browser::WebBrowser::documentComplete, this, &LiteWindow::pageCompleted);
     connect(keepOnTop_, &QCheckBox::clicked, this, &LiteWindow::applyKeepOnTop);
     connect(&session_, &fetch::Session::changed, this, &LiteWindow::showFetch);
 }
@@ -206,7 +206,7 @@ void LiteWindow::fetch(int channel)
     // request has left.
     repaintHold_->holdUntilSent();
     const fetch::Request request = session_.begin(channel);
-    page_->Navigate(request.url, request.headers);
+    page_->navigate(request.url, request.headers);
 }
 
 void LiteWindow::pageArrived()
@@ -216,7 +216,7 @@ void LiteWindow::pageArrived()
 
 void LiteWindow::pageCompleted(bool succeeded)
 {
-    session_.completed(succeeded, page_->Busy());
+    session_.completed(succeeded, page_->isBusy());
 }
 
 void LiteWindow::showFetch()

@@ -266,7 +266,7 @@ void FullWindow::connectControls()
     connect(closeButton_, &LabelButton::clicked, this, &FullWindow::closeProgram);
     connect(keepOnTop_, &QCheckBox::clicked, this, &FullWindow::applyKeepOnTop);
 
-    connect(page_, &browser::WebBrowser::DocumentComplete, this, &FullWindow::pageCompleted);
+    connect(page_, &browser::WebBrowser::documentComplete, this, &FullWindow::pageCompleted);
     connect(&session_, &fetch::Session::changed, this, &FullWindow::showFetch);
 }
 
@@ -354,12 +354,12 @@ void FullWindow::fetch(int channel)
     // The captions are painted once the request has left.
     repaintHold_->holdUntilSent();
     const fetch::Request request = session_.begin(channel);
-    page_->Navigate(request.url, request.headers);
+    page_->navigate(request.url, request.headers);
 }
 
 void FullWindow::pageCompleted(bool succeeded)
 {
-    session_.completed(succeeded, page_->Busy());
+    session_.completed(succeeded, page_->isBusy());
 }
 
 void FullWindow::showFetch()

@@ -27,33 +27,33 @@ void BrowserFixture::cleanupTestCase()
 
 void BrowserFixture::init()
 {
-    server = new LoopbackServer;
-    desktop = new RecordingDesktop;
-    browser = new browser::WebBrowser(*desktop);
-    browser->resize(400, 300);
-    browser->setSilent(true);
-    browser->show();
-    QVERIFY(QTest::qWaitForWindowExposed(browser));
-    completions = new QSignalSpy(browser, &browser::WebBrowser::DocumentComplete);
+    server_ = new LoopbackServer;
+    desktop_ = new RecordingDesktop;
+    browser_ = new browser::WebBrowser(*desktop_);
+    browser_->resize(400, 300);
+    browser_->setSilent(true);
+    browser_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(browser_));
+    completions_ = new QSignalSpy(browser_, &browser::WebBrowser::documentComplete);
 }
 
 void BrowserFixture::cleanup()
 {
-    delete completions;
-    delete browser;
-    delete desktop;
-    delete server;
-    handedOver.clear();
+    delete completions_;
+    delete browser_;
+    delete desktop_;
+    delete server_;
+    handedOver_.clear();
 }
 
 bool BrowserFixture::loadAndWait(const QString &url, const QString &headers)
 {
-    const qsizetype before = completions->size();
-    browser->Navigate(url, headers);
-    return completions->size() > before || completions->wait(timeouts::load);
+    const qsizetype before = completions_->size();
+    browser_->navigate(url, headers);
+    return completions_->size() > before || completions_->wait(timeouts::load);
 }
 
 QWidget *BrowserFixture::pageSurface() const
 {
-    return ::pageSurface(browser->page());
+    return ::pageSurface(browser_->page());
 }

@@ -29,7 +29,7 @@ public:
 
 public slots:
     // Whatever the engine would hand to the desktop on its own arrives here.
-    void handOverToDesktop(const QUrl &url) { handedOver.append(url); }
+    void handOverToDesktop(const QUrl &url) { handedOver_.append(url); }
 
 private slots:
     void initTestCase();
@@ -42,9 +42,9 @@ protected:
     bool loadAndWait(const QString &url, const QString &headers = QString());
     QWidget *pageSurface() const;
 
-    LoopbackServer *server = nullptr;
-    RecordingDesktop *desktop = nullptr;
-    browser::WebBrowser *browser = nullptr;
-    QSignalSpy *completions = nullptr;
-    QList<QUrl> handedOver;
+    LoopbackServer *server_ = nullptr;
+    RecordingDesktop *desktop_ = nullptr;
+    browser::WebBrowser *browser_ = nullptr;
+    QSignalSpy *completions_ = nullptr;
+    QList<QUrl> handedOver_;
 };

@@ -28,16 +28,16 @@ void TestCompletion::writtenDocumentIsShownAsWritten()
     const QStringList lines{
         "<HTML>",        "<HEAD><TITLE>首页</TITLE></HEAD>", "  <BODY>", "　<p id='x'>正文</p>", "}", "}",
         "</BODY></HTML>"};
-    QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
-    editions::writeStartPage(*browser, lines);
-    QVERIFY(browser->Silent());
-    QCOMPARE(browser->Document()->writtenText(), lines.join('\n') + '\n');
-    QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, timeouts::load);
+    QSignalSpy downloads(browser_, &WebBrowser::downloadComplete);
+    editions::writeStartPage(*browser_, lines);
+    QVERIFY(browser_->isSilent());
+    QCOMPARE(browser_->document()->writtenText(), lines.join('\n') + '\n');
+    QTRY_COMPARE_WITH_TIMEOUT(completions_->size(), 1, timeouts::load);
     QCOMPARE(downloads.size(), 1);
-    QCOMPARE(completions->first().first().toBool(), true);
-    QCOMPARE(browser->page()->title(), QStringLiteral("首页"));
-    QCOMPARE(evaluate(browser->page(), "document.getElementById('x').textContent").toString(), "正文");
-    QCOMPARE(server->requests().size(), 0);
+    QCOMPARE(completions_->first().first().toBool(), true);
+    QCOMPARE(browser_->page()->title(), QStringLiteral("首页"));
+    QCOMPARE(evaluate(browser_->page(), "document.getElementById('x').textContent").toString(), "正文");
+    QCOMPARE(server_->requests().size(), 0);
 }
 
 void TestCompletion::completion_data()
@@ -75,30 +75,30 @@ void TestCompletion::completion()
     QFETCH(Reply, reply);
     QFETCH(bool, refused);
     QFETCH(bool, succeeded);
-    server->route("/p", reply);
-    server->route("/target", Reply::page(plainPage));
+    server_->route("/p", reply);
+    server_->route("/target", Reply::page(plainPage));
     // Short enough to keep the test quick: only a reply that never comes waits
     // out the first, only the 20 MB page the second (its layout outlasts it).
     if (reply.kind == Reply::Kind::NoAnswer)
-        browser->setNavigationTimeout(1500ms);
-    browser->setPartsTimeout(3000ms);
+        browser_->setNavigationTimeout(1500ms);
+    browser_->setPartsTimeout(3000ms);
 
     QList<QString> events;
-    connect(browser, &WebBrowser::DownloadComplete, this, [&] { events << "download"; });
-    connect(browser, &WebBrowser::DocumentComplete, this, [&](bool ok) {
+    connect(browser_, &WebBrowser::downloadComplete, this, [&] { events << "download"; });
+    connect(browser_, &WebBrowser::documentComplete, this, [&](bool ok) {
         events << (ok ? "document ok" : "document failed");
-        QVERIFY(!browser->Busy());
+        QVERIFY(!browser_->isBusy());
     });
-    const QString host = refused ? refusingHost() : server->host();
-    browser->Navigate(QStringLiteral("http://%1/p").arg(host));
-    QVERIFY(browser->Busy());
+    const QString host = refused ? refusingHost() : server_->host();
+    browser_->navigate(QStringLiteral("http://%1/p").arg(host));
+    QVERIFY(browser_->isBusy());
     QVERIFY2(
         waitFor([&] { return !events.isEmpty() && events.last().startsWith("document"); }, timeouts::load),
         qPrintable(events.join(QStringLiteral(", "))));
     nothingMoreHappens();
     QCOMPARE(events, QList<QString>({"download", succeeded ? "document ok" : "document failed"}));
-    QCOMPARE(desktop->opened, QList<QUrl>());
-    QCOMPARE(handedOver, QList<QUrl>());
+    QCOMPARE(desktop_->opened, QList<QUrl>());
+    QCOMPARE(handedOver_, QList<QUrl>());
 }
 
 void TestCompletion::failedNavigationKeepsThePageShown_data()
@@ -113,18 +113,18 @@ void TestCompletion::failedNavigationKeepsThePageShown_data()
 void TestCompletion::failedNavigationKeepsThePageShown()
 {
     QFETCH(Reply, reply);
-    server->route("/a", Reply::page(plainPage));
-    server->route("/b", reply);
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
-    QCOMPARE(completions->last().first().toBool(), true);
-    const browser::HtmlDocument *shown = browser->Document();
-    browser->setNavigationTimeout(1500ms);
+    server_->route("/a", Reply::page(plainPage));
+    server_->route("/b", reply);
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/a"))));
+    QCOMPARE(completions_->last().first().toBool(), true);
+    const browser::HtmlDocument *shown = browser_->document();
+    browser_->setNavigationTimeout(1500ms);
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
-    QCOMPARE(completions->last().first().toBool(), false);
-    QCOMPARE(browser->page()->url().path(), "/a");
-    QCOMPARE(browser->page()->title(), "plain");
-    QCOMPARE(browser->Document(), shown);
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/b"))));
+    QCOMPARE(completions_->last().first().toBool(), false);
+    QCOMPARE(browser_->page()->url().path(), "/a");
+    QCOMPARE(browser_->page()->title(), "plain");
+    QCOMPARE(browser_->document(), shown);
 }
 
 QTEST_MAIN(TestCompletion)

@@ -27,9 +27,9 @@ struct Driven
 
     Driven()
     {
-        QObject::connect(&navigation, &Navigation::DownloadComplete,
+        QObject::connect(&navigation, &Navigation::downloadComplete,
                          [this] { raised << QStringLiteral("download"); });
-        QObject::connect(&navigation, &Navigation::DocumentComplete, [this](bool succeeded) {
+        QObject::connect(&navigation, &Navigation::documentComplete, [this](bool succeeded) {
             raised << (succeeded ? QStringLiteral("complete") : QStringLiteral("complete, failed"));
         });
         QObject::connect(&navigation, &Navigation::answerLimitReached,
@@ -183,7 +183,7 @@ void TestNavigation::handlerMayStartTheNext()
     // click starts the next navigation from inside the completion.
     Driven driven;
     bool idleWhenTold = false;
-    QObject::connect(&driven.navigation, &Navigation::DocumentComplete, [&] {
+    QObject::connect(&driven.navigation, &Navigation::documentComplete, [&] {
         idleWhenTold = !driven.navigation.busy();
         driven.navigation.start(driven.zero + 1000ms);
     });

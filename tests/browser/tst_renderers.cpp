@@ -38,43 +38,43 @@ private slots:
 
 void TestRenderers::rendererKilledEndsTheNavigation()
 {
-    server->route("/p", Reply::page("<html><body><p>addresses</p><img src='/held'></body></html>"));
-    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
-    server->route("/next", Reply::page(plainPage));
-    QSignalSpy downloads(browser, &WebBrowser::DownloadComplete);
-    browser->Navigate(server->url(QStringLiteral("/p")));
+    server_->route("/p", Reply::page("<html><body><p>addresses</p><img src='/held'></body></html>"));
+    server_->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server_->route("/next", Reply::page(plainPage));
+    QSignalSpy downloads(browser_, &WebBrowser::downloadComplete);
+    browser_->navigate(server_->url(QStringLiteral("/p")));
     QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, timeouts::load);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, timeouts::reaction);
-    QCOMPARE(browser->Busy(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(browser_->page()->renderProcessPid() > 0, timeouts::reaction);
+    QCOMPARE(browser_->isBusy(), true);
 
-    ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL);
-    QTRY_COMPARE_WITH_TIMEOUT(completions->size(), 1, timeouts::reaction);
-    QCOMPARE(completions->first().first().toBool(), false);
-    QCOMPARE(browser->Busy(), false);
+    ::kill(pid_t(browser_->page()->renderProcessPid()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(completions_->size(), 1, timeouts::reaction);
+    QCOMPARE(completions_->first().first().toBool(), false);
+    QCOMPARE(browser_->isBusy(), false);
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
-    QCOMPARE(completions->last().first().toBool(), true);
-    QCOMPARE(browser->page()->title(), "plain");
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/next"))));
+    QCOMPARE(completions_->last().first().toBool(), true);
+    QCOMPARE(browser_->page()->title(), "plain");
 }
 
 void TestRenderers::shownRendererKilledOnceEndedRaisesNothing()
 {
-    server->route("/p", Reply::page(plainPage));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QCOMPARE(completions->size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(browser->page()->renderProcessPid() > 0, timeouts::reaction);
-    QSignalSpy gone(browser->page(), &QWebEnginePage::renderProcessTerminated);
+    server_->route("/p", Reply::page(plainPage));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QCOMPARE(completions_->size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(browser_->page()->renderProcessPid() > 0, timeouts::reaction);
+    QSignalSpy gone(browser_->page(), &QWebEnginePage::renderProcessTerminated);
 
-    ::kill(pid_t(browser->page()->renderProcessPid()), SIGKILL);
+    ::kill(pid_t(browser_->page()->renderProcessPid()), SIGKILL);
     QTRY_COMPARE_WITH_TIMEOUT(gone.size(), 1, timeouts::reaction);
     nothingMoreHappens();
-    QCOMPARE(completions->size(), 1);
-    QCOMPARE(browser->Busy(), false);
+    QCOMPARE(completions_->size(), 1);
+    QCOMPARE(browser_->isBusy(), false);
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QCOMPARE(completions->size(), 2);
-    QCOMPARE(completions->last().first().toBool(), true);
-    QCOMPARE(browser->page()->title(), "plain");
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QCOMPARE(completions_->size(), 2);
+    QCOMPARE(completions_->last().first().toBool(), true);
+    QCOMPARE(browser_->page()->title(), "plain");
 }
 
 void TestRenderers::nextNavigationsRenderer_data()
@@ -104,27 +104,27 @@ void TestRenderers::nextNavigationsRenderer()
     QFETCH(Reply, first);
     QFETCH(Before, before);
     QFETCH(int, stays);
-    server->route("/first", first);
-    server->route("/held", Reply::of(Reply::Kind::NoAnswer));
-    server->route("/next", Reply::page(plainPage));
-    browser->setPartsTimeout(1500ms);
+    server_->route("/first", first);
+    server_->route("/held", Reply::of(Reply::Kind::NoAnswer));
+    server_->route("/next", Reply::page(plainPage));
+    browser_->setPartsTimeout(1500ms);
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/first"))));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/first"))));
     if (before == Before::Click) {
-        QVERIFY(waitUntilDrawn(browser->page()));
+        QVERIFY(waitUntilDrawn(browser_->page()));
         QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
+        QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
     }
     // The time the user looks at the page, where its own script needs it.
     QTest::qWait(stays);
-    const qint64 firstRenderer = browser->page()->renderProcessPid();
+    const qint64 firstRenderer = browser_->page()->renderProcessPid();
 
     // Well before the answer limit, whatever the first page still runs.
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/next"))));
-    QCOMPARE(completions->last().first().toBool(), true);
-    QCOMPARE(browser->page()->title(), "plain");
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/next"))));
+    QCOMPARE(completions_->last().first().toBool(), true);
+    QCOMPARE(browser_->page()->title(), "plain");
     // Every navigation has a page and renderer of its own.
-    QCOMPARE_NE(browser->page()->renderProcessPid(), firstRenderer);
+    QCOMPARE_NE(browser_->page()->renderProcessPid(), firstRenderer);
 }
 
 QTEST_MAIN(TestRenderers)

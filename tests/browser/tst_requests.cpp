@@ -29,15 +29,15 @@ void TestRequests::requestCarriesHeadersAndBypassesCache()
     Reply cacheable = Reply::page(plainPage);
     cacheable.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=3600")));
     cacheable.headers.append(qMakePair(QByteArray("Expires"), QByteArray("Thu, 01 Jan 2099 00:00:00 GMT")));
-    server->route("/p", cacheable);
-    const QString url = server->url(QStringLiteral("/p?a=1&b=2"));
+    server_->route("/p", cacheable);
+    const QString url = server_->url(QStringLiteral("/p?a=1&b=2"));
     const QString headers = QStringLiteral("User-Agent: Agent/1.0 (test; x)\r\nX-Extra: yes");
 
     QVERIFY(loadAndWait(url, headers));
     QVERIFY(loadAndWait(url, headers));
     nothingMoreHappens();
 
-    const QList<RecordedRequest> requests = server->requests();
+    const QList<RecordedRequest> requests = server_->requests();
     QCOMPARE(requests.size(), 2);
     for (const RecordedRequest &request : requests) {
         QCOMPARE(request.method, "GET");
@@ -45,7 +45,7 @@ void TestRequests::requestCarriesHeadersAndBypassesCache()
         QCOMPARE(request.values("User-Agent"), QList<QByteArray>{"Agent/1.0 (test; x)"});
         QCOMPARE(request.values("X-Extra"), QList<QByteArray>{"yes"});
     }
-    QCOMPARE(server->requestsFor("/favicon.ico").size(), 0);
+    QCOMPARE(server_->requestsFor("/favicon.ico").size(), 0);
 }
 
 void TestRequests::requestSentOncePerNavigation_data()
@@ -75,22 +75,22 @@ void TestRequests::requestSentOncePerNavigation()
     QFETCH(QString, how);
     QFETCH(Reply, reply);
     QFETCH(QStringList, events);
-    server->route("/p", reply);
-    server->route("/again", Reply::redirect("/target"));
-    server->route("/target", Reply::page(plainPage));
-    browser->setNavigationTimeout(1500ms);
+    server_->route("/p", reply);
+    server_->route("/again", Reply::redirect("/target"));
+    server_->route("/target", Reply::page(plainPage));
+    browser_->setNavigationTimeout(1500ms);
 
     QStringList seen;
-    connect(browser, &WebBrowser::RequestSent, this, [&] { seen << "sent"; });
-    connect(browser, &WebBrowser::DownloadComplete, this, [&] { seen << "download"; });
-    connect(browser, &WebBrowser::DocumentComplete, this, [&] { seen << "document"; });
+    connect(browser_, &WebBrowser::requestSent, this, [&] { seen << "sent"; });
+    connect(browser_, &WebBrowser::downloadComplete, this, [&] { seen << "download"; });
+    connect(browser_, &WebBrowser::documentComplete, this, [&] { seen << "document"; });
     if (how == "write")
-        editions::writeStartPage(*browser, {"<html><body>written</body></html>"});
+        editions::writeStartPage(*browser_, {"<html><body>written</body></html>"});
     else if (how == "scheme")
-        browser->Navigate(QStringLiteral("mirrorboard-test://run"));
+        browser_->navigate(QStringLiteral("mirrorboard-test://run"));
     else
-        browser->Navigate(
-            QStringLiteral("http://%1/p").arg(how == "refused" ? refusingHost() : server->host()));
+        browser_->navigate(
+            QStringLiteral("http://%1/p").arg(how == "refused" ? refusingHost() : server_->host()));
     QTRY_VERIFY_WITH_TIMEOUT(seen.contains("document"), timeouts::load);
     nothingMoreHappens();
     QCOMPARE(seen, events);
@@ -106,19 +106,19 @@ void TestRequests::heldRepaintLetsGoWithoutARequest_data()
 void TestRequests::heldRepaintLetsGoWithoutARequest()
 {
     QFETCH(QString, navigation);
-    auto *caption = new QLabel(QStringLiteral("before"), browser);
+    auto *caption = new QLabel(QStringLiteral("before"), browser_);
     caption->setObjectName("caption");
     caption->show();
     PaintLog painted;
     painted.watch(caption, [caption] { return caption->text(); });
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("before"), timeouts::reaction);
-    editions::RepaintHold hold(*browser, *browser);
-    QSignalSpy sent(browser, &WebBrowser::RequestSent);
+    editions::RepaintHold hold(*browser_, *browser_);
+    QSignalSpy sent(browser_, &WebBrowser::requestSent);
 
     hold.holdUntilSent();
     caption->setText(QStringLiteral("after"));
     if (!navigation.isEmpty())
-        browser->Navigate(navigation);
+        browser_->navigate(navigation);
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(caption), QStringLiteral("after"), timeouts::reaction);
     QCOMPARE(sent.size(), 0);
     QCOMPARE(painted.looksOf(caption), (QStringList{"before", "after"}));

@@ -103,35 +103,35 @@ void TestStages::twoStages()
     QFETCH(Due, arrival);
     QFETCH(Due, completion);
     QFETCH(bool, succeeded);
-    server->route("/p", main);
-    server->route("/part", part);
-    browser->setNavigationTimeout(answerLimit);
-    browser->setPartsTimeout(partsLimit);
+    server_->route("/p", main);
+    server_->route("/part", part);
+    browser_->setNavigationTimeout(answerLimit);
+    browser_->setPartsTimeout(partsLimit);
 
     QStringList events;
     qint64 downloadAt = -1;
     qint64 documentAt = -1;
-    connect(browser, &WebBrowser::DownloadComplete, this, [&] {
+    connect(browser_, &WebBrowser::downloadComplete, this, [&] {
         events << "download";
-        downloadAt = server->elapsed();
+        downloadAt = server_->elapsed();
     });
-    connect(browser, &WebBrowser::DocumentComplete, this, [&](bool ok) {
+    connect(browser_, &WebBrowser::documentComplete, this, [&](bool ok) {
         events << (ok ? "document ok" : "document failed");
-        documentAt = server->elapsed();
+        documentAt = server_->elapsed();
     });
-    browser->Navigate(server->url(QStringLiteral("/p")));
+    browser_->navigate(server_->url(QStringLiteral("/p")));
     QTRY_VERIFY_WITH_TIMEOUT(documentAt >= 0, timeouts::load);
     nothingMoreHappens();
 
     QCOMPARE(events, QStringList({"download", succeeded ? "document ok" : "document failed"}));
-    QCOMPARE(browser->Busy(), false);
-    const qint64 answeredAt = server->requestsFor("/p").first().arrivedMsecs;
+    QCOMPARE(browser_->isBusy(), false);
+    const qint64 answeredAt = server_->requestsFor("/p").first().arrivedMsecs;
     QVERIFY2(cameWhenDue(arrival, downloadAt - answeredAt),
              qPrintable(QStringLiteral("first stage %1 ms after the answer").arg(downloadAt - answeredAt)));
     QVERIFY2(cameWhenDue(completion, documentAt - downloadAt),
              qPrintable(QStringLiteral("second stage %1 ms after the first").arg(documentAt - downloadAt)));
     if (succeeded)
-        QCOMPARE(browser->page()->url().path(), "/p");
+        QCOMPARE(browser_->page()->url().path(), "/p");
 }
 
 QTEST_MAIN(TestStages)

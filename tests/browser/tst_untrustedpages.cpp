@@ -30,7 +30,7 @@ private:
 
 bool TestUntrustedPages::contextMenuOpensAt(const QPoint &point)
 {
-    if (!waitUntilDrawn(browser->page()))
+    if (!waitUntilDrawn(browser_->page()))
         return false;
     QTest::mouseClick(pageSurface(), Qt::RightButton, {}, point);
     // Where the menu is refused, this waits out the time it would take to come.
@@ -43,13 +43,13 @@ bool TestUntrustedPages::contextMenuOpensAt(const QPoint &point)
 
 void TestUntrustedPages::pageDialogsStaySilent()
 {
-    server->route("/p", Reply::page("<html><body><script>"
-                                    "for (let i = 0; i < 50; ++i) { alert(i); confirm('c'); prompt('p'); }"
-                                    "print();"
-                                    "document.title = 'survived';"
-                                    "</script></body></html>"));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("survived"), timeouts::script);
+    server_->route("/p", Reply::page("<html><body><script>"
+                                     "for (let i = 0; i < 50; ++i) { alert(i); confirm('c'); prompt('p'); }"
+                                     "print();"
+                                     "document.title = 'survived';"
+                                     "</script></body></html>"));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->title(), QStringLiteral("survived"), timeouts::script);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(QApplication::topLevelWidgets().size(), 1);
 }
@@ -57,30 +57,30 @@ void TestUntrustedPages::pageDialogsStaySilent()
 void TestUntrustedPages::linkClickOpensInDefaultBrowser()
 {
     const QByteArray target = "http://127.0.0.1:9/elsewhere?x=1";
-    server->route("/p", Reply::page("<html><body style='margin:0'><a id='l' href='" + target +
-                                    "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
-                                    "</body></html>"));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QVERIFY(waitUntilDrawn(browser->page()));
+    server_->route("/p", Reply::page("<html><body style='margin:0'><a id='l' href='" + target +
+                                     "' target=_blank style='display:block;width:400px;height:300px'>go</a>"
+                                     "</body></html>"));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser_->page()));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
-    QTRY_COMPARE_WITH_TIMEOUT(desktop->opened.size(), 1, timeouts::reaction);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop_->opened.size(), 1, timeouts::reaction);
     nothingMoreHappens();
-    QCOMPARE(desktop->opened, QList<QUrl>{QUrl(QString::fromLatin1(target))});
-    QCOMPARE(browser->page()->url().path(), "/p");
+    QCOMPARE(desktop_->opened, QList<QUrl>{QUrl(QString::fromLatin1(target))});
+    QCOMPARE(browser_->page()->url().path(), "/p");
 }
 
 void TestUntrustedPages::scriptWindowsAreDropped()
 {
-    server->route("/p",
-                  Reply::page("<html><body><script>"
-                              "for (let i = 0; i < 20; ++i) window.open('http://127.0.0.1:9/popup' + i);"
-                              "setTimeout(() => { window.open('http://127.0.0.1:9/late'); "
-                              "document.title = 'done'; }, 100);"
-                              "</script></body></html>"));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), timeouts::script);
+    server_->route("/p",
+                   Reply::page("<html><body><script>"
+                               "for (let i = 0; i < 20; ++i) window.open('http://127.0.0.1:9/popup' + i);"
+                               "setTimeout(() => { window.open('http://127.0.0.1:9/late'); "
+                               "document.title = 'done'; }, 100);"
+                               "</script></body></html>"));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->title(), QStringLiteral("done"), timeouts::script);
     nothingMoreHappens();
-    QCOMPARE(desktop->opened, QList<QUrl>());
+    QCOMPARE(desktop_->opened, QList<QUrl>());
     QCOMPARE(QApplication::topLevelWidgets().size(), 1);
 }
 
@@ -103,31 +103,31 @@ void TestUntrustedPages::otherSchemesAreNotHandedOver_data()
 void TestUntrustedPages::otherSchemesAreNotHandedOver()
 {
     QFETCH(QByteArray, page);
-    server->route("/p", Reply::page(page));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QVERIFY(waitUntilDrawn(browser->page()));
+    server_->route("/p", Reply::page(page));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QVERIFY(waitUntilDrawn(browser_->page()));
     QTest::mouseClick(pageSurface(), Qt::LeftButton, {}, QPoint(100, 100));
-    QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
+    QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->title(), QStringLiteral("clicked"), timeouts::reaction);
     nothingMoreHappens(timeouts::quietAfterPageInput);
-    QCOMPARE(handedOver, QList<QUrl>());
-    QCOMPARE(desktop->opened, QList<QUrl>());
+    QCOMPARE(handedOver_, QList<QUrl>());
+    QCOMPARE(desktop_->opened, QList<QUrl>());
 }
 
 void TestUntrustedPages::contextMenuRefusedOnlyOnGuardedDocument()
 {
-    server->route("/a", Reply::page(plainPage));
-    server->route("/b", Reply::page(plainPage));
+    server_->route("/a", Reply::page(plainPage));
+    server_->route("/b", Reply::page(plainPage));
     editions::ContextMenuGuard guard;
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/a"))));
-    guard = browser->Document();
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/a"))));
+    guard = browser_->document();
     QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
 
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/b"))));
-    QCOMPARE_NE(browser->Document(), guard.document());
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/b"))));
+    QCOMPARE_NE(browser_->document(), guard.document());
     QVERIFY(contextMenuOpensAt(QPoint(50, 50)));
 
-    guard = browser->Document();
+    guard = browser_->document();
     QVERIFY(!contextMenuOpensAt(QPoint(50, 50)));
 }
 
@@ -149,20 +149,20 @@ void TestUntrustedPages::pagesFloodingTheProgramAreEnded()
     QFETCH(int, times);
     QFETCH(bool, ended);
 
-    server->route("/p", Reply::page("<html><body><script>onload = () => { for (let i = 0; i < " +
-                                    QByteArray::number(times) + "; ++i) " + news +
-                                    "; document.title = 'done'; };</script></body></html>"));
-    QVERIFY(loadAndWait(server->url(QStringLiteral("/p"))));
-    QCOMPARE(completions->takeFirst().value(0).toBool(), true);
+    server_->route("/p", Reply::page("<html><body><script>onload = () => { for (let i = 0; i < " +
+                                     QByteArray::number(times) + "; ++i) " + news +
+                                     "; document.title = 'done'; };</script></body></html>"));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/p"))));
+    QCOMPARE(completions_->takeFirst().value(0).toBool(), true);
     if (ended) {
         // An empty page in its place; the navigation stays as it ended.
-        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->url().port(), -1, timeouts::script);
+        QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->url().port(), -1, timeouts::script);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(browser->page()->title(), QStringLiteral("done"), timeouts::script);
+        QTRY_COMPARE_WITH_TIMEOUT(browser_->page()->title(), QStringLiteral("done"), timeouts::script);
         nothingMoreHappens();
-        QCOMPARE(browser->page()->url().port(), int(server->port()));
+        QCOMPARE(browser_->page()->url().port(), int(server_->port()));
     }
-    QCOMPARE(completions->size(), 0);
+    QCOMPARE(completions_->size(), 0);
 }
 
 QTEST_MAIN(TestUntrustedPages)

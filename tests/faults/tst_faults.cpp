@@ -426,7 +426,7 @@ void Run::start()
         for (int fetch = 1; fetch <= 2; ++fetch) {
             QTest::mouseClick(edition.fetchControls[0], Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(host1.requests().size(), fetch, timeouts::request);
-            QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+            QTRY_COMPARE_WITH_TIMEOUT(browser()->isBusy(), false, timeouts::load);
         }
         const std::optional<qint64> memory = settledResidentKiB();
         QVERIFY2(memory, "the resident memory does not hold still");
@@ -471,7 +471,7 @@ void Run::verifyOutcome()
 
     const QString expected = row.succeeds ? edition.texts.complete : edition.texts.failed;
     QTRY_COMPARE_WITH_TIMEOUT(edition.status(), expected, timeouts::faultyLoad);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::faultyLoad);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->isBusy(), false, timeouts::faultyLoad);
     QVERIFY(edition.resting());
 }
 
@@ -533,7 +533,7 @@ void Run::verifyEnd()
     QTest::mouseClick(edition.fetchControls[2], Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(edition.status(), edition.texts.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(browser()->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(browser()->isBusy(), false, timeouts::load);
     QVERIFY(edition.resting());
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
     QCOMPARE(browser()->page()->url().port(), int(host3.port()));
@@ -633,7 +633,7 @@ void fetchSecondAgain(Run &run)
     run.pressSecondAgain();
     QTRY_COMPARE_WITH_TIMEOUT(run.host2.requestsFor("/redir.php").size(), 2, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(run.edition.status(), run.edition.texts.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->isBusy(), false, timeouts::load);
     const RecordedRequest again = run.host2.requestsFor("/redir.php").last();
     QCOMPARE(again.values("Cookie"), QList<QByteArray>());
     QCOMPARE(again.values("Authorization"), QList<QByteArray>());
@@ -649,7 +649,7 @@ void lookAgainLater(Run &run)
     // A page's later refused navigation does not change what its fetch came to.
     nothingMoreHappens(timeouts::quietAfterPageInput);
     QCOMPARE(run.edition.status(), run.edition.texts.complete);
-    QCOMPARE(run.browser()->Busy(), false);
+    QCOMPARE(run.browser()->isBusy(), false);
 }
 
 // The mouse's back and forward buttons over the page, once it moved on by itself.
@@ -661,7 +661,7 @@ void mouseBackAndForward(Run &run)
     // What is shown is the answer to the last press: no way back to an
     // earlier document, nor forward again.
     QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().path(), QStringLiteral("/frame"), timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->isBusy(), false, timeouts::load);
     QVERIFY(waitUntilDrawn(run.browser()->page()));
     // Through the X server, as the mouse gives them.
     QWidget *form = run.edition.form.get();
@@ -723,7 +723,7 @@ void openPagePopup(Run &run)
     QTRY_COMPARE_WITH_TIMEOUT(run.host3.requests().size(), before + 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(shownPopups().size(), 0, timeouts::reaction);
     QTRY_COMPARE_WITH_TIMEOUT(run.edition.status(), run.edition.texts.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->isBusy(), false, timeouts::load);
     QCOMPARE(run.browser()->page()->url().port(), int(run.host3.port()));
 }
 

@@ -235,7 +235,7 @@ void Scene::showPageStillLoading()
     // The part is asked for as the page is read, maybe before it is shown.
     QTRY_COMPARE_WITH_TIMEOUT(window.browser->page()->url().port(), int(host2.port()), timeouts::reaction);
     QVERIFY(waitUntilDrawn(window.browser->page()));
-    QVERIFY(window.browser->Busy());
+    QVERIFY(window.browser->isBusy());
 }
 
 QPoint Scene::onScreen(const QPoint &inPage) const
@@ -252,7 +252,7 @@ void Scene::verifyNextPressAndClose()
     clickOnScreen(control->mapToGlobal(control->rect().center()));
     QTRY_COMPARE_WITH_TIMEOUT(host3.requests().size(), before + 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(window.status.of(*window.form), window.status.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(window.browser->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
     QCOMPARE(window.browser->page()->url().port(), int(host3.port()));
     nothingMoreHappens(timeouts::quietAfterRequest);
     QCOMPARE(host3.requestsFor("/redir.php").size(), before + 1);
@@ -324,7 +324,7 @@ void TestPageInput::noMenuWhileLoading()
     nothingMoreHappens(timeouts::quietAfterPageInput);
     QCOMPARE(newlyShown(before).join(QStringLiteral(", ")), QString());
     // Still loading: what the input met was a page not yet complete.
-    QVERIFY(scene.window.browser->Busy());
+    QVERIFY(scene.window.browser->isBusy());
 
     pickFirstItem();
     nothingMoreHappens(timeouts::quietAfterPageInput);

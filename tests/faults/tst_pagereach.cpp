@@ -463,7 +463,7 @@ void Run::pressSecond()
     QTest::mouseClick(window.second, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(window.browser->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
     QVERIFY(waitUntilDrawn(window.browser->page()));
 }
 
@@ -510,7 +510,7 @@ void Run::verifyEnd()
     QTest::mouseClick(window.third, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(window.browser->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
     QCOMPARE(window.browser->page()->url().port(), int(host3.port()));
 

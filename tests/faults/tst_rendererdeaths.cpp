@@ -214,15 +214,15 @@ void TestRendererDeaths::rendererDeaths()
     auto settled = [&] {
         QSet<qint64> others = liveRenderers();
         others.remove(web->page()->renderProcessPid());
-        return !web->Busy() && others.size() == 1;
+        return !web->isBusy() && others.size() == 1;
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), timeouts::load);
 
-    QSignalSpy downloads(web, &browser::WebBrowser::DownloadComplete);
-    QSignalSpy completions(web, &browser::WebBrowser::DocumentComplete);
+    QSignalSpy downloads(web, &browser::WebBrowser::downloadComplete);
+    QSignalSpy completions(web, &browser::WebBrowser::documentComplete);
     // The renderers as the fetch ends, before the spare is begun.
     QSet<qint64> atCompletion;
-    connect(web, &browser::WebBrowser::DocumentComplete, this, [&] { atCompletion = liveRenderers(); });
+    connect(web, &browser::WebBrowser::documentComplete, this, [&] { atCompletion = liveRenderers(); });
     for (int death = 1; death <= deathsInARow; ++death) {
         downloads.clear();
         completions.clear();
@@ -236,7 +236,7 @@ void TestRendererDeaths::rendererDeaths()
             break;
         case Moment::AfterDocument:
             QTRY_COMPARE_WITH_TIMEOUT(downloads.size(), 1, timeouts::load);
-            QCOMPARE(web->Busy(), true);
+            QCOMPARE(web->isBusy(), true);
             break;
         case Moment::Idle:
             QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, timeouts::load);
@@ -301,7 +301,7 @@ void TestRendererDeaths::rendererDeaths()
     QTest::mouseClick(e.fetchControls[1], Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(host2.requestsFor("/redir.php").size(), 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(e.statusText(), e.status.complete, timeouts::load);
-    QTRY_COMPARE_WITH_TIMEOUT(web->Busy(), false, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(web->isBusy(), false, timeouts::load);
     QVERIFY(e.resting());
     QCOMPARE(web->page()->url().port(), int(host2.port()));
     QVERIFY(liveRenderers().contains(web->page()->renderProcessPid()));

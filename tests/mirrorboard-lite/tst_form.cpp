@@ -192,9 +192,9 @@ void TestLiteForm::makeForm(const Settings &settings)
     trail_.clear();
     form_ = std::make_unique<lite::LiteWindow>(settings, *desktop_);
     statusAtLoad_ = status();
-    connect(browser(), &browser::WebBrowser::DownloadComplete, form_.get(),
+    connect(browser(), &browser::WebBrowser::downloadComplete, form_.get(),
             [this] { trail_.append(status()); });
-    connect(browser(), &browser::WebBrowser::DocumentComplete, form_.get(),
+    connect(browser(), &browser::WebBrowser::documentComplete, form_.get(),
             [this] { trail_.append(status()); });
     showUntilStartPageComplete(*form_, liteStatus);
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -234,7 +234,7 @@ void TestLiteForm::startPageIsWrittenAndShown()
     // The start page completes like any other page.
     QCOMPARE(startupTrail_, (QStringList{loadingContent, complete}));
 
-    QCOMPARE(browser()->Document()->writtenText(),
+    QCOMPARE(browser()->document()->writtenText(),
              QString::fromUtf16(expectedStartPage).replace("HOST1", servers_[0]->host()));
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     const QString shown = evaluate(browser()->page(), "document.body.innerText").toString();
@@ -388,7 +388,7 @@ void TestLiteForm::pressWithHeldImage()
     browser()->setPartsTimeout(6s);
     press(names::fetch1);
     QTRY_COMPARE_WITH_TIMEOUT(status(), loadingContent, timeouts::load);
-    QCOMPARE(browser()->Busy(), true);
+    QCOMPARE(browser()->isBusy(), true);
 }
 
 void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
@@ -400,7 +400,7 @@ void TestLiteForm::partsStillLoadingShowTheLoadingContentText()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), loadingContent, timeouts::reaction);
-    QCOMPARE(browser()->Busy(), true);
+    QCOMPARE(browser()->isBusy(), true);
 
     QTRY_COMPARE_WITH_TIMEOUT(status(), complete, timeouts::faultyLoad);
     QTRY_COMPARE_WITH_TIMEOUT(painted.lastLookOf(statusLine), complete, timeouts::reaction);
@@ -434,7 +434,7 @@ void TestLiteForm::statusPaintedOnceTheRequestHasLeft()
     QLabel *statusLine = form_->findChild<QLabel *>(names::statusLine);
     PaintLog painted;
     painted.watch(statusLine, [statusLine] { return statusLine->text(); });
-    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::requestSent, &painted,
             [&painted] { painted.mark("request sent"); });
     // What is due is painted before the press: only the paints it brings count.
     statusLine->update();
@@ -476,7 +476,7 @@ void TestLiteForm::releasedButtonPaintedOnceTheRequestHasLeft()
     QPushButton *pressed = button(names::fetch1);
     PaintLog painted;
     painted.watch(pressed, [pressed] { return QString::fromLatin1(pressed->isDown() ? "down" : "up"); });
-    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::requestSent, &painted,
             [&painted] { painted.mark("request sent"); });
     const QPoint centre = pressed->rect().center();
 
@@ -523,7 +523,7 @@ void TestLiteForm::guardMovesWhenTheDocumentArrives()
     QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("asked"), timeouts::reaction);
     nothingMoreHappens();
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QCOMPARE(browser()->Busy(), true);
+    QCOMPARE(browser()->isBusy(), true);
 }
 
 void TestLiteForm::pressWhileLoadingSendsAnotherRequest_data()
@@ -542,7 +542,7 @@ void TestLiteForm::pressWhileLoadingSendsAnotherRequest()
 
     press(names::fetch1);
     QTRY_COMPARE_WITH_TIMEOUT(servers_[0]->requests().size(), 1, timeouts::request);
-    QVERIFY(browser()->Busy());
+    QVERIFY(browser()->isBusy());
     QCOMPARE(status(), loading);
     for (QPushButton *each : buttons())
         QVERIFY(each->isEnabled());
@@ -645,7 +645,7 @@ void TestLiteForm::hiddenButtonsDoNothing()
     QSignalSpy clicks(hidden, &QPushButton::clicked);
     hidden->click();
     QCOMPARE(clicks.size(), 1);
-    QVERIFY(!browser()->Busy());
+    QVERIFY(!browser()->isBusy());
     QCOMPARE(status(), complete);
     for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());
@@ -745,7 +745,7 @@ void TestLiteForm::startPageLinkOpensInDefaultBrowser()
                               QList<QUrl>{QUrl(QString(address).replace("HOST1", servers_[0]->host()))},
                               timeouts::script);
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
-    QVERIFY(!browser()->Busy());
+    QVERIFY(!browser()->isBusy());
     QCOMPARE(status(), complete);
     for (const auto &server : servers_)
         QVERIFY(server->requests().isEmpty());

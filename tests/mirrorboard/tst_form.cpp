@@ -172,7 +172,7 @@ void TestFullForm::verifyResting() const
 
 void TestFullForm::startPageIsWrittenAndShown()
 {
-    QCOMPARE(browser()->Document()->writtenText(), QString::fromUtf16(expectedStartPage));
+    QCOMPARE(browser()->document()->writtenText(), QString::fromUtf16(expectedStartPage));
     QCOMPARE(browser()->page()->title(), QStringLiteral("首页"));
     const QString shown = evaluate(browser()->page(), "document.body.innerText").toString();
     QVERIFY2(shown.contains(QStringLiteral("点击按钮，稍等片刻，即可出现最新地址")), qPrintable(shown));
@@ -278,13 +278,13 @@ void TestFullForm::pageWithMissingPartIsComplete()
     servers_[0]->route("/held", Reply::of(Reply::Kind::NoAnswer));
     browser()->setPartsTimeout(2s);
     QStringList titlesAtCompletion;
-    connect(browser(), &browser::WebBrowser::DocumentComplete, form_.get(),
+    connect(browser(), &browser::WebBrowser::documentComplete, form_.get(),
             [&] { titlesAtCompletion.append(title()); });
 
     QTest::mouseClick(label(names::fetch1), Qt::LeftButton);
     QCOMPARE(title(), loadingTitle);
     QTRY_COMPARE_WITH_TIMEOUT(browser()->page()->title(), QStringLiteral("latest"), timeouts::load);
-    QCOMPARE(browser()->Busy(), true);
+    QCOMPARE(browser()->isBusy(), true);
     QTRY_COMPARE_WITH_TIMEOUT(titlesAtCompletion, QStringList{complete}, timeouts::faultyLoad);
     verifyResting();
     QCOMPARE(servers_[0]->requestsFor("/held").size(), 1);
@@ -294,7 +294,7 @@ void TestFullForm::watchPainting(PaintLog &painted, LabelButton *clicked) const
 {
     painted.watch(clicked, [clicked] { return clicked->text(); });
     painted.watch(label(names::statusTitle), [this] { return title(); });
-    connect(browser(), &browser::WebBrowser::RequestSent, &painted,
+    connect(browser(), &browser::WebBrowser::requestSent, &painted,
             [&painted] { painted.mark("request sent"); });
 }
 
@@ -378,7 +378,7 @@ void TestFullForm::pressDuringCompletionWaitsForItsPage()
     LabelButton *second = label(names::fetch2);
     const QPoint at = second->rect().center();
     connect(
-        browser(), &browser::WebBrowser::DownloadComplete, second,
+        browser(), &browser::WebBrowser::downloadComplete, second,
         [second, at] {
             const QPointF global = second->mapToGlobal(QPointF(at));
             QCoreApplication::postEvent(second, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global,
