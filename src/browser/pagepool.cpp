@@ -4,6 +4,7 @@
 #include "browser/untrustedpage.h"
 
 #include <QStackedLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -49,15 +50,14 @@ UntrustedPage *PagePool::newPage()
 void PagePool::end(UntrustedPage *page)
 {
     // Out of sight and input at once; the rest from the event loop, since
-    // this may run inside one of the page's own calls from the engine. Nor
-    // from a message pass made within that call (a completion handler makes
-    // one), where the engine is still at work on the page: it is done as
-    // deleteLater deletes, which such a pass leaves for later.
+    // this may run inside one of the page's own calls from the engine (no
+    // handler of ours runs a message pass within such a call). Not as
+    // deleteLater deletes: a wait in a nested loop would hold back every
+    // page's end, and their renderers with them.
     QWebEngineView *view = viewOf(page);
     view->hide();
     view->setEnabled(false);
-    auto *whenBack = new QObject(this);
-    connect(whenBack, &QObject::destroyed, page, [page] {
+    QTimer::singleShot(0, page, [page] {
         // Discarding ends the page's renderer work at once, whatever its
         // script was doing.
         delete viewOf(page);
@@ -65,7 +65,6 @@ void PagePool::end(UntrustedPage *page)
         page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         page->deleteLater();
     });
-    whenBack->deleteLater();
 }
 
 UntrustedPage *PagePool::takeSpare()
