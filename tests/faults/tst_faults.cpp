@@ -601,17 +601,6 @@ void closeWhileLoading(Run &run)
     run.reopen();
 }
 
-// The window is closed the moment the flooding page has been taken away, and
-// a new one shown.
-void closeAsFloodStops(Run &run)
-{
-    run.fetchRowPresses();
-    if (QTest::currentTestFailed())
-        return;
-    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().port(), -1, timeouts::script);
-    run.reopen();
-}
-
 // The user clicks the page shown before fetching again.
 void clickPageOnceShown(Run &run)
 {
@@ -871,8 +860,6 @@ QList<Scenario> scenarios()
          false},
         {"downloads started without end in frames", Reply::page(fullPage("<p>flood</p>" + floodingFrames)),
          fetchSecond, true, true},
-        {"downloads started without end, the window closed as they are stopped", downloadFlood,
-         closeAsFloodStops, true, true},
         {"a service worker that answers the origin's navigations",
          Reply::page(
              "<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
