@@ -220,7 +220,7 @@ constexpr qint64 memoryLimit = qint64(1) << 30;
 constexpr int floodLasts = 3000;
 // How far the main process may grow over a normal fetch while a page floods
 // it: a page's flood is stopped before what it sends can pile up.
-constexpr qint64 floodGrowthKiB = 100 * 1024;
+constexpr qint64 floodGrowthKiB = qint64(100) * 1024;
 // How long a user looks at a page just shown before clicking it.
 constexpr int userLooks = 1000;
 // How long the resident memory holds still before it is read: longer than the
