@@ -1,8 +1,8 @@
 #include "browser/eventfloodguard.h"
 
+#include "browser/floodcount.h"
 #include "browser/untrustedpage.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -11,26 +11,12 @@ namespace browser {
 
 void EventFloodGuard::watch(UntrustedPage *page)
 {
-    struct Count
-    {
-        QElapsedTimer since;
-        int news = 0;
-        bool told = false;
-    };
-    auto count = std::make_shared<Count>();
+    auto count = std::make_shared<FloodCount>(allowance, interval);
     auto note = [this, page, count] {
-        if (count->told)
-            return;
-        if (!count->since.isValid() || count->since.elapsed() >= interval.count()) {
-            count->since.start();
-            count->news = 0;
-        }
-        if (++count->news > allowance) {
-            count->told = true;
-            // Not from inside the engine's call, which the page's end would
-            // pull away; and not at all if the page has gone by then.
+        // Not from inside the engine's call, which the page's end would pull
+        // away; and not at all if the page has gone by then.
+        if (count->countOne())
             QTimer::singleShot(0, page, [this, page] { emit flood(page); });
-        }
     };
     connect(page, &QWebEnginePage::titleChanged, this, note);
     connect(page, &UntrustedPage::consoleMessage, this, note);

@@ -117,9 +117,8 @@ UntrustedPage *WebBrowser::makePage()
 {
     QWebEngineProfile *profile = makePageProfile(requestWatch_, this);
     auto *page = new UntrustedPage(profile, policy_, this);
-    // The profile goes with its page, not before: the engine needs it until then.
-    connect(page, &QObject::destroyed, profile, &QObject::deleteLater);
     freedMemory_->watch(profile);
+    // It ends the profile too, once the page and its downloads are done with it.
     downloads_->watch(profile, page);
     eventFloods_->watch(page);
     connect(page, &QWebEnginePage::loadingChanged, this,

@@ -5,6 +5,8 @@
 #include "browser/untrustedpage.h"
 #include "browser/webbrowser.h"
 #include "config/objectnames.h"
+#include "platform/memory.h"
+#include "platform/processes.h"
 #include "shell/desktop.h"
 
 #include "tests/support/editionstatus.h"
@@ -32,6 +34,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -138,15 +141,7 @@ QList<QWidget *> shownPopups()
 // The resident memory of this process, the main process of the program, in KiB.
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 total = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            total += line.simplified().split(' ').value(1).toLongLong();
-    }
-    return total;
+    return platform::memoryOf(QCoreApplication::applicationPid(), platform::Memory::Resident) / 1024;
 }
 
 // The engine's renderer processes below this one that are still alive: the
@@ -156,42 +151,23 @@ qint64 residentKiB()
 // first process of a namespace forks is no renderer.
 QList<qint64> liveRendererIds()
 {
-    struct Process
-    {
-        qint64 parent = 0;
-        bool alive = false;
-        bool zygote = false;
-        bool namespaceInit = false;
+    QHash<qint64, platform::Process> processes;
+    for (const platform::Process &process : platform::processes())
+        processes.insert(process.id, process);
+    // The engine writes its processes' command lines anew, all of it in one argument.
+    const auto isZygote = [](const platform::Process &process) {
+        return std::any_of(process.arguments.cbegin(), process.arguments.cend(),
+                           [](const QByteArray &argument) { return argument.contains("--type=zygote"); });
     };
-    QHash<qint64, Process> processes;
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly) ||
-            !status.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...", where the name may hold spaces.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> afterName = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        Process process{afterName.value(1).toLongLong(), afterName.value(0) != "Z",
-                        cmdline.readAll().contains("--type=zygote"), false};
-        // "NSpid: <outermost> ... <innermost>", one id per process namespace.
-        for (const QByteArray &field : status.readAll().split('\n')) {
-            if (field.startsWith("NSpid:"))
-                process.namespaceInit = field.simplified().split(' ').last() == "1";
-        }
-        processes.insert(pid.toLongLong(), process);
-    }
     const qint64 self = QCoreApplication::applicationPid();
     QList<qint64> live;
-    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
-        const Process parent = processes.value(it->parent);
-        if (!it->alive || !parent.zygote || parent.namespaceInit)
+    for (const platform::Process &process : std::as_const(processes)) {
+        const auto parent = processes.constFind(process.parent);
+        if (process.ended || parent == processes.cend() || !isZygote(*parent) || parent->firstOfNamespace)
             continue;
-        for (qint64 above = it->parent; above > 1; above = processes.value(above).parent) {
+        for (qint64 above = process.parent; above > 1; above = processes.value(above).parent) {
             if (above == self) {
-                live << it.key();
+                live << process.id;
                 break;
             }
         }
@@ -242,6 +218,9 @@ constexpr auto limit = 4s;
 constexpr qint64 memoryLimit = qint64(1) << 30;
 // How long a flood runs before the fetch after it.
 constexpr int floodLasts = 3000;
+// How far the main process may grow over a normal fetch while a page floods
+// it: a page's flood is stopped before what it sends can pile up.
+constexpr qint64 floodGrowthKiB = qint64(100) * 1024;
 // How long a user looks at a page just shown before clicking it.
 constexpr int userLooks = 1000;
 // How long the resident memory holds still before it is read: longer than the
@@ -369,12 +348,16 @@ public:
 
 private:
     void showWindow();
+    // Closes the window; every renderer ends with it.
+    void closeWindow();
 
     const EditionFactory makeEdition_;
     const UserHome &home_;
     QFileSystemWatcher homeWatch_;
     QStringList changedInHome_;
     qint64 memoryAfterNormalFetch_ = 0;
+    // The most the main process held from the row's first press on.
+    qint64 peakKiB_ = 0;
     // The longest time the event loop was away, for the record.
     QElapsedTimer sinceBeat_;
     qint64 longestStall_ = 0;
@@ -434,8 +417,10 @@ void Run::start()
     }
 
     heartbeat_.setInterval(20);
-    QObject::connect(&heartbeat_, &QTimer::timeout, &heartbeat_,
-                     [this] { longestStall_ = qMax(longestStall_, sinceBeat_.restart()); });
+    QObject::connect(&heartbeat_, &QTimer::timeout, &heartbeat_, [this] {
+        longestStall_ = qMax(longestStall_, sinceBeat_.restart());
+        peakKiB_ = qMax(peakKiB_, residentKiB());
+    });
     sinceBeat_.start();
     heartbeat_.start();
 }
@@ -504,9 +489,20 @@ void Run::fetchAndLookAtPage()
 
 void Run::reopen()
 {
-    edition.form.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
+    closeWindow();
+    if (QTest::currentTestFailed())
+        return;
     showWindow();
+}
+
+void Run::closeWindow()
+{
+    QElapsedTimer closing;
+    closing.start();
+    edition.form.reset();
+    // Whatever a page floods the program with, it still closes as it ends on a signal.
+    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, row.flood ? timeouts::signalledEnd : timeouts::reaction);
+    qInfo("closed, every renderer ended, in %lld ms", closing.elapsed());
 }
 
 void Run::verifyEnd()
@@ -548,8 +544,10 @@ void Run::verifyEnd()
     if (row.flood) {
         const std::optional<qint64> memoryAfter = settledResidentKiB();
         QVERIFY2(memoryAfter, "the resident memory does not hold still");
-        qInfo("memory after two normal fetches %lld KiB, after the flood and another fetch %lld KiB",
-              memoryAfterNormalFetch_, *memoryAfter);
+        qInfo("memory after two normal fetches %lld KiB, at most %lld KiB during the flood, after it and "
+              "another fetch %lld KiB",
+              memoryAfterNormalFetch_, peakKiB_, *memoryAfter);
+        QCOMPARE_LT(peakKiB_, memoryAfterNormalFetch_ + floodGrowthKiB);
         QCOMPARE_LT(*memoryAfter, memoryAfterNormalFetch_ + memoryAfterNormalFetch_ / 10);
     }
     QCOMPARE(home_.left().join(QStringLiteral(", ")), QString());
@@ -557,8 +555,7 @@ void Run::verifyEnd()
 
     // Closing ends every renderer, whatever its page was doing.
     QCOMPARE_GT(liveRenderers(), 0);
-    edition.form.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(liveRenderers(), 0, timeouts::reaction);
+    closeWindow();
 }
 
 // The rows' actions, each of them its own steps.
@@ -646,10 +643,12 @@ void lookAgainLater(Run &run)
     run.fetchRowPresses();
     if (QTest::currentTestFailed())
         return;
-    // A page's later refused navigation does not change what its fetch came to.
+    // What a page does later (a refused navigation, a declined download)
+    // does not change what its fetch came to, and the page stays.
     nothingMoreHappens(timeouts::quietAfterPageInput);
     QCOMPARE(run.edition.status(), run.edition.texts.complete);
     QCOMPARE(run.browser()->isBusy(), false);
+    QCOMPARE(run.browser()->page()->url().port(), int(run.host2.port()));
 }
 
 // The mouse's back and forward buttons over the page, once it moved on by itself.
@@ -676,8 +675,9 @@ void mouseBackAndForward(Run &run)
     QCOMPARE(run.edition.status(), run.edition.texts.complete);
 }
 
-// The page's renderer grows past the memory limit once it loaded.
-void fetchPastMemoryLimit(Run &run)
+// The page is taken away for what it does once it loaded: its renderer grows
+// past the memory limit, or it asks for downloads faster than a user clicks.
+void fetchTakenAway(Run &run)
 {
     run.fetchRowPresses([&run] {
         // Taken away for an empty page; what the fetch came to stays.
@@ -741,10 +741,22 @@ QList<Scenario> scenarios()
     const QByteArray blobDownload = "const a = document.createElement('a');"
                                     "a.href = URL.createObjectURL(new Blob(['x'.repeat(100000)]));"
                                     "a.download = 'f'; document.body.appendChild(a); a.click();";
+    const QByteArray downloadsEveryTurn =
+        "setInterval(() => { for (let i = 0; i < 200; ++i) { " + blobDownload + " } }, 0)";
     const Reply downloadFlood =
-        Reply::page(fullPage("<p>flood</p>", "<script>onload = () => setInterval(() => {"
-                                             " for (let i = 0; i < 200; ++i) { " +
-                                                 blobDownload + " } }, 0);</script>"));
+        Reply::page(fullPage("<p>flood</p>", "<script>onload = () => " + downloadsEveryTurn + ";</script>"));
+    // Each frame may start downloads as often as the page itself; they start
+    // once the page has loaded.
+    QByteArray floodingFrames;
+    for (int frame = 0; frame < 4; ++frame)
+        floodingFrames += "<iframe srcdoc=\"<script>parent.addEventListener('load', () => " +
+                          downloadsEveryTurn + ");</script>\"></iframe>";
+    const auto downloadsOnLoad = [&blobDownload](int count) {
+        return Reply::page(
+            fullPage("<p>downloads</p>", "<script>onload = () => setTimeout(() => { for (let i = 0; i < " +
+                                             QByteArray::number(count) + "; ++i) { " + blobDownload +
+                                             " } });</script>"));
+    };
     // Tells by its title what an earlier page left, then leaves the same.
     Reply leavesState =
         Reply::page("<title>reading</title><script>const found = [];"
@@ -842,6 +854,12 @@ QList<Scenario> scenarios()
          clickPageOnceShown, true, true},
         {"downloads started without end", downloadFlood, fetchSecond, true, true},
         {"downloads started without end, three times in a row", downloadFlood, fetchSecond, true, true, 3},
+        {"a download the page starts once loaded", downloadsOnLoad(1), lookAgainLater, true, false},
+        // Fewer than the engine lets a script start in its first second.
+        {"five downloads the page starts at once when loaded", downloadsOnLoad(5), fetchTakenAway, true,
+         false},
+        {"downloads started without end in frames", Reply::page(fullPage("<p>flood</p>" + floodingFrames)),
+         fetchSecond, true, true},
         {"a service worker that answers the origin's navigations",
          Reply::page(
              "<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
@@ -860,7 +878,7 @@ QList<Scenario> scenarios()
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => { const kept = []; setInterval(() =>"
                               " kept.push(new Uint8Array(64 << 20).fill(1)), 0); };</script>")),
-         fetchPastMemoryLimit, true, false, 3},
+         fetchTakenAway, true, false, 3},
         {"a DOM that grows without end",
          Reply::page(fullPage("<p>bomb</p>",
                               "<script>onload = () => setInterval(() => {"
@@ -968,7 +986,9 @@ void TestFaults::scenario()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
+    // Static, as the engine's start below: QtTest ends a listing run
+    // (-datatags) with exit(), which removes only what static objects hold.
+    static QTemporaryDir home;
     if (!home.isValid())
         return 1;
     const UserHome userHome{home.path(),
@@ -976,7 +996,7 @@ int main(int argc, char *argv[])
                              QStringLiteral(".local/share"), QStringLiteral("Downloads")}};
     takeAsUserHome(userHome.path, userHome.folders);
     // As the programs do before they start.
-    const browser::EngineStart engine = browser::prepareEngine();
+    static const browser::EngineStart engine = browser::prepareEngine();
     if (!engine.isValid())
         return 1;
     QApplication app(argc, argv);
