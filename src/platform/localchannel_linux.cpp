@@ -36,6 +36,25 @@ const sockaddr *asAddress(const sockaddr_un &address)
     return reinterpret_cast<const sockaddr *>(&address);
 }
 
+// A socket for the channel of `name` and its address, or none when the name
+// fits no address or the system gives no socket.
+struct ChannelSocket
+{
+    sockaddr_un address;
+    int socket;
+};
+
+std::optional<ChannelSocket> channelSocket(const QString &name)
+{
+    const std::optional<sockaddr_un> address = addressOf(name);
+    if (!address)
+        return std::nullopt;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return std::nullopt;
+    return ChannelSocket{*address, socket};
+}
+
 // Waits until `socket` is ready for `events` or `deadline` passes.
 bool waitFor(int socket, short events, QDeadlineTimer deadline)
 {
@@ -163,35 +182,31 @@ Listener::~Listener() = default;
 
 std::unique_ptr<Listener> Listener::listen(const QString &name, Answer answer)
 {
-    const std::optional<sockaddr_un> address = addressOf(name);
-    if (!address)
+    const std::optional<ChannelSocket> channel = channelSocket(name);
+    if (!channel)
         return nullptr;
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0)
-        return nullptr;
-    ::unlink(address->sun_path);
+    const auto &[address, socket] = *channel;
+    ::unlink(address.sun_path);
     // Nobody can connect before it listens, and by then only this user may.
-    if (::bind(socket, asAddress(*address), sizeof *address) != 0 ||
-        ::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(socket, SOMAXCONN) != 0) {
+    if (::bind(socket, asAddress(address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(socket, SOMAXCONN) != 0) {
         ::close(socket);
-        ::unlink(address->sun_path);
+        ::unlink(address.sun_path);
         return nullptr;
     }
     return std::unique_ptr<Listener>(
-        new Listener(std::make_unique<Listening>(QByteArray(address->sun_path), socket, std::move(answer))));
+        new Listener(std::make_unique<Listening>(QByteArray(address.sun_path), socket, std::move(answer))));
 }
 
 std::unique_ptr<Connection> Connection::to(const QString &name)
 {
-    const std::optional<sockaddr_un> address = addressOf(name);
-    if (!address)
+    const std::optional<ChannelSocket> channel = channelSocket(name);
+    if (!channel)
         return nullptr;
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0)
-        return nullptr;
+    const auto &[address, socket] = *channel;
     // Refused at once when nobody listens, or when the listener has more
     // connections waiting than it takes.
-    if (::connect(socket, asAddress(*address), sizeof *address) != 0) {
+    if (::connect(socket, asAddress(address), sizeof address) != 0) {
         ::close(socket);
         return nullptr;
     }
