@@ -10,6 +10,7 @@
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
+#include "browser/popupbounds.h"
 #include "browser/requestwatch.h"
 
 #include <QStringList>
@@ -57,6 +58,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
 {
     connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::requestSent);
     new DialogRejecter(*this, [this] { return policy_.silent; });
+    new PopupBounds(this);
 
     connect(navigation_, &Navigation::downloadComplete, this, &WebBrowser::downloadComplete);
     connect(navigation_, &Navigation::documentComplete, this, &WebBrowser::onNavigationEnded);
