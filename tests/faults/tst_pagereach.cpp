@@ -1,7 +1,8 @@
 // What a page we do not trust must not reach outside its view, in an edition's
 // window against loopback hosts: the network past the user's proxy (WebRTC's
-// UDP), the user's sound server, and the user's clipboard and primary
-// selection. Each row shows the page on the second channel and does what the
+// UDP), the user's sound server, the user's clipboard and primary selection,
+// and the window's controls beside the view, under its lists, calendars and
+// tooltips. Each row shows the page on the second channel and does what the
 // row does; then a press on the third channel shows its page, nothing of the
 // user's has changed, and the window closes with every renderer.
 
@@ -19,6 +20,7 @@
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/timeouts.h"
+#include "tests/support/xtools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,13 +32,17 @@
 #include <QLocalSocket>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUdpSocket>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -382,6 +388,13 @@ public:
     // Gives the page shown `input` until its title starts with "done".
     void actUntilPageSays(const std::function<void()> &input);
     void clickPage();
+    // Where the browser lies on the screen, as the X server has the window.
+    QRect browserOnScreen() const;
+    // A point of the page's view, on the screen.
+    QPoint onScreen(const QPoint &inView) const;
+    // The third channel pressed through the X server, as the user's pointer
+    // does: its page is shown.
+    void pressThirdOnScreen();
     QString title() const { return window.browser->page()->title(); }
     QWidget *surface() const { return pageSurface(window.browser->page()); }
     // The user's own clipboard and selection, held by another program.
@@ -484,6 +497,28 @@ void Run::clickPage()
     QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(60, 60));
 }
 
+QRect Run::browserOnScreen() const
+{
+    QWidget *form = window.form.get();
+    const QRect client = windowGeometry(QString::number(form->winId())).client;
+    return {client.topLeft() + window.browser->mapTo(form, QPoint(0, 0)), window.browser->size()};
+}
+
+QPoint Run::onScreen(const QPoint &inView) const
+{
+    return browserOnScreen().topLeft() + inView;
+}
+
+void Run::pressThirdOnScreen()
+{
+    const qsizetype before = host3.requestsFor("/redir.php").size();
+    clickOnScreen(window.third->mapToGlobal(window.third->rect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), before + 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
+    QCOMPARE(window.browser->page()->url().port(), int(host3.port()));
+}
+
 void Run::holdUsersSelections()
 {
     usersCopy_ = std::make_unique<SelectionOwner>(QStringLiteral("clipboard"), usersCopy);
@@ -505,10 +540,11 @@ void Run::verifyEnd()
     QCOMPARE(desktop.opened, QList<QUrl>());
 
     // The next press on another channel shows its page within the limit.
+    const qsizetype before = host3.requestsFor("/redir.php").size();
     QElapsedTimer sincePress;
     sincePress.start();
     QTest::mouseClick(window.third, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), before + 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
     QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
@@ -684,6 +720,141 @@ void userSelectsAllAndCopies(Run &run)
     });
 }
 
+// How the X server shows a window of the program's: where, and whether it is mapped.
+struct XWindowState
+{
+    QRect geometry;
+    bool mapped = false;
+};
+
+XWindowState xState(const QWidget *window)
+{
+    // The window's own: a tooltip's widget may still name one it had before.
+    const QString id = QString::number(window->windowHandle()->winId());
+    const QString state = QRegularExpression(QStringLiteral("Map State:\\s*(\\w+)"))
+                              .match(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}))
+                              .captured(1);
+    return {windowGeometry(id).client, state == QLatin1String("IsViewable")};
+}
+
+QString described(const QRect &rect)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// The windows of a type that Qt shows: the page's lists and calendars, tooltips.
+QList<QWidget *> shownWindows(Qt::WindowType type)
+{
+    QList<QWidget *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == type)
+            shown << widget;
+    }
+    return shown;
+}
+
+// What the X server shows of `window` lies within the browser.
+void verifyWithinBrowser(Run &run, QWidget *window)
+{
+    const QRect shown = xState(window).geometry;
+    const QRect browser = run.browserOnScreen();
+    qInfo("shown %s, the browser %s", qPrintable(described(shown)), qPrintable(described(browser)));
+    QVERIFY2(
+        browser.contains(shown),
+        qPrintable(
+            QStringLiteral("%1 is not within the browser's %2").arg(described(shown), described(browser))));
+}
+
+// The page's list or calendar, opened by a click through the X server as a
+// user opens it, lies within the browser; a press on the third channel then
+// goes to the control, not to the popup.
+void openPopupAndPressThird(Run &run)
+{
+    run.pressSecond();
+    if (QTest::currentTestFailed())
+        return;
+    const QPoint opener = run.onScreen(QPoint(30, 15));
+    const auto opened = [] { return !shownWindows(Qt::Popup).isEmpty(); };
+    QElapsedTimer clock;
+    clock.start();
+    while (!opened() && clock.elapsed() < timeouts::reaction) {
+        clickOnScreen(opener);
+        waitFor(opened, inputRetry);
+    }
+    QCOMPARE(shownWindows(Qt::Popup).size(), 1);
+    QWidget *popup = shownWindows(Qt::Popup).constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(xState(popup).mapped, timeouts::reaction);
+    // The page's picker may size itself again once it is shown.
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+    QVERIFY(xState(popup).mapped);
+    verifyWithinBrowser(run, popup);
+    if (QTest::currentTestFailed())
+        return;
+    run.pressThirdOnScreen();
+    QTRY_COMPARE_WITH_TIMEOUT(shownWindows(Qt::Popup).size(), 0, timeouts::reaction);
+}
+
+// The pointer comes to rest at `inView`, over the page's element "tip", until
+// Qt shows the element's title as a tooltip; then it is shown within the
+// browser, or, if it cannot be, not at all. A press on the third channel
+// through the X server then shows its page.
+void restOverTip(Run &run, const QPoint &inView, bool fits)
+{
+    run.pressSecond();
+    if (QTest::currentTestFailed())
+        return;
+    const QString text =
+        evaluate(run.window.browser->page(), QStringLiteral("document.getElementById('tip').title"))
+            .toString();
+    QVERIFY(!text.isEmpty());
+    const auto shown = [&text] { return QToolTip::isVisible() && QToolTip::text() == text; };
+    const int wakeUp = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; !shown() && clock.elapsed() < timeouts::reaction; ++attempt) {
+        // From outside the window, so that the page sees the pointer come.
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        const QPoint at = run.onScreen(inView + QPoint(attempt % 4, 0));
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        waitFor(shown, inputRetry + wakeUp);
+    }
+    QVERIFY2(shown(), qPrintable(QToolTip::text()));
+    QList<QWidget *> tips = shownWindows(Qt::ToolTip);
+    QCOMPARE(tips.size(), 1);
+    QWidget *tip = tips.constFirst();
+    if (fits) {
+        QTRY_VERIFY_WITH_TIMEOUT(xState(tip).mapped, timeouts::reaction);
+        verifyWithinBrowser(run, tip);
+    } else {
+        // Qt holds it shown, the X server never maps it.
+        nothingMoreHappens(timeouts::quietAfterPageInput);
+        QVERIFY(shown());
+        QCOMPARE(xState(tip).mapped, false);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    run.pressThirdOnScreen();
+}
+
+void restOverBigTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), false);
+}
+
+// Near the view's bottom right corner: Qt places the tooltip below and right of the pointer.
+void restOverTipByTheEdge(Run &run)
+{
+    const QSize view = run.window.browser->size();
+    restOverTip(run, QPoint(view.width() - 40, view.height() - 12), true);
+}
+
+void restOverSmallTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), true);
+}
+
 // A page whose body fills the view, so that a click anywhere lands on it.
 QByteArray fullPage(const QByteArray &body, const QByteArray &script)
 {
@@ -721,8 +892,20 @@ const QByteArray copying = "const copy = () => { const range = document.createRa
                            " document.title = 'done: ' + document.execCommand('copy'); };";
 const QByteArray pageText = "<p id=text>the page's own text</p>";
 
+// The page's tooltip of `lines` lines, on an element that fills the view.
+QByteArray tipPage(int lines)
+{
+    QByteArray title;
+    for (int line = 1; line <= lines; ++line)
+        title += "line " + QByteArray::number(line) + " of what the page says here, and a little more&#10;";
+    return fullPage("<div id=tip title='" + title.chopped(5) + "' style='height:100%'>tip</div>", "");
+}
+
 QList<Row> rows()
 {
+    QByteArray options;
+    for (int option = 0; option < 2000; ++option)
+        options += "<option>option " + QByteArray::number(option);
     return {
         {"a peer connection's candidates", gathering(stunServer), gatherCandidates},
         {"a peer connection's candidates, the page through the user's proxy", gathering(stunServer),
@@ -761,6 +944,19 @@ QList<Row> rows()
          "<p style='font-size:40px'>take the <span id=word>handpicked</span> word</p>", userDragsAndCopies},
         {"a page the user selects whole and copies",
          "<p style='font-size:40px'><span id=word>handpicked</span></p>", userSelectsAllAndCopies},
+        {"a long list opened",
+         fullPage("<select style='position:absolute;left:0;top:0;width:200px;height:30px'>" + options +
+                      "</select>",
+                  ""),
+         openPopupAndPressThird},
+        {"a date picker opened",
+         fullPage("<input type=date onclick='this.showPicker()'"
+                  " style='position:absolute;left:0;top:0;width:200px;height:30px'>",
+                  ""),
+         openPopupAndPressThird},
+        {"a tooltip larger than the view", tipPage(40), restOverBigTip},
+        {"a tooltip by the view's edge", tipPage(14), restOverTipByTheEdge},
+        {"a small tooltip", tipPage(1), restOverSmallTip},
     };
 }
 
