@@ -104,7 +104,8 @@ bool PopupBounds::isPageToolTip(const QWidget *window) const
     const auto *label = qobject_cast<const QLabel *>(window);
     if (!label || label->text().isEmpty())
         return false;
-    const QList<QWebEngineView *> views = browser_->findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly);
+    const QList<QWebEngineView *> views =
+        browser_->findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly);
     return std::any_of(views.cbegin(), views.cend(),
                        [label](const QWebEngineView *view) { return view->toolTip() == label->text(); });
 }
