@@ -69,6 +69,7 @@ struct Window
 {
     std::unique_ptr<QWidget> form;
     browser::WebBrowser *browser = nullptr;
+    QWidget *first = nullptr;
     QWidget *second = nullptr;
     QWidget *third = nullptr;
     EditionStatus status;
@@ -78,11 +79,12 @@ struct Window
 
 template <typename Form>
 Window makeWindow(const Settings &settings, shell::Desktop &desktop, const EditionStatus &status,
-                  QLatin1String page, QLatin1String second, QLatin1String third)
+                  QLatin1String page, QLatin1String first, QLatin1String second, QLatin1String third)
 {
     Window window;
     window.form = std::make_unique<Form>(settings, desktop);
     window.browser = window.form->template findChild<browser::WebBrowser *>(page);
+    window.first = window.form->template findChild<QWidget *>(first);
     window.second = window.form->template findChild<QWidget *>(second);
     window.third = window.form->template findChild<QWidget *>(third);
     window.status = status;
@@ -92,15 +94,15 @@ Window makeWindow(const Settings &settings, shell::Desktop &desktop, const Editi
 Window fullWindow(const Settings &settings, shell::Desktop &desktop)
 {
     namespace names = objectnames::full;
-    return makeWindow<mirrorboard::FullWindow>(settings, desktop, fullStatus, names::page, names::fetch2,
-                                               names::fetch3);
+    return makeWindow<mirrorboard::FullWindow>(settings, desktop, fullStatus, names::page, names::fetch1,
+                                               names::fetch2, names::fetch3);
 }
 
 Window liteWindow(const Settings &settings, shell::Desktop &desktop)
 {
     namespace names = objectnames::lite;
-    return makeWindow<lite::LiteWindow>(settings, desktop, liteStatus, names::page, names::fetch2,
-                                        names::fetch3);
+    return makeWindow<lite::LiteWindow>(settings, desktop, liteStatus, names::page, names::fetch1,
+                                        names::fetch2, names::fetch3);
 }
 
 using WindowFactory = Window (*)(const Settings &, shell::Desktop &);
@@ -794,12 +796,27 @@ void openPopupAndPressThird(Run &run)
     QTRY_COMPARE_WITH_TIMEOUT(shownWindows(Qt::Popup).size(), 0, timeouts::reaction);
 }
 
+// Moves the pointer through the X server.
+void movePointer(const QPoint &to)
+{
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+}
+
+// Where the pointer comes from to the page's tooltip: from outside the
+// window, so that the page sees it come, or from the first channel's control
+// while Qt shows the control's own tooltip, which Qt then gives the page's text.
+enum class Approach { FromOutside, FromControlsTip };
+
 // The pointer comes to rest at `inView`, over the page's element "tip", until
 // Qt shows the element's title as a tooltip; then it is shown within the
 // browser, or, if it cannot be, not at all. A press on the third channel
 // through the X server then shows its page.
-void restOverTip(Run &run, const QPoint &inView, bool fits)
+void restOverTip(Run &run, const QPoint &inView, bool fits, Approach approach = Approach::FromOutside)
 {
+    QWidget *control = run.window.first;
+    if (approach == Approach::FromControlsTip && control->toolTip().isEmpty())
+        QSKIP("the edition's controls have no tooltip");
     run.pressSecond();
     if (QTest::currentTestFailed())
         return;
@@ -807,17 +824,19 @@ void restOverTip(Run &run, const QPoint &inView, bool fits)
         evaluate(run.window.browser->page(), QStringLiteral("document.getElementById('tip').title"))
             .toString();
     QVERIFY(!text.isEmpty());
-    const auto shown = [&text] { return QToolTip::isVisible() && QToolTip::text() == text; };
+    const auto showing = [](const QString &tip) { return QToolTip::isVisible() && QToolTip::text() == tip; };
+    const auto shown = [&] { return showing(text); };
     const int wakeUp = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
     QElapsedTimer clock;
     clock.start();
     for (int attempt = 0; !shown() && clock.elapsed() < timeouts::reaction; ++attempt) {
-        // From outside the window, so that the page sees the pointer come.
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
-        const QPoint at = run.onScreen(inView + QPoint(attempt % 4, 0));
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        if (approach == Approach::FromOutside) {
+            movePointer(QPoint(0, 0));
+        } else {
+            movePointer(control->mapToGlobal(control->rect().center() + QPoint(attempt % 4, 0)));
+            QVERIFY(waitFor([&] { return showing(control->toolTip()); }, timeouts::reaction));
+        }
+        movePointer(run.onScreen(inView + QPoint(attempt % 4, 0)));
         waitFor(shown, inputRetry + wakeUp);
     }
     QVERIFY2(shown(), qPrintable(QToolTip::text()));
@@ -828,7 +847,7 @@ void restOverTip(Run &run, const QPoint &inView, bool fits)
         QTRY_VERIFY_WITH_TIMEOUT(xState(tip).mapped, timeouts::reaction);
         verifyWithinBrowser(run, tip);
     } else {
-        // Qt holds it shown, the X server never maps it.
+        // Qt holds it shown, the X server does not map it.
         nothingMoreHappens(timeouts::quietAfterPageInput);
         QVERIFY(shown());
         QCOMPARE(xState(tip).mapped, false);
@@ -841,6 +860,11 @@ void restOverTip(Run &run, const QPoint &inView, bool fits)
 void restOverBigTip(Run &run)
 {
     restOverTip(run, QPoint(30, 15), false);
+}
+
+void restOverBigTipFromControlsTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), false, Approach::FromControlsTip);
 }
 
 // Near the view's bottom right corner: Qt places the tooltip below and right of the pointer.
@@ -955,6 +979,8 @@ QList<Row> rows()
                   ""),
          openPopupAndPressThird},
         {"a tooltip larger than the view", tipPage(40), restOverBigTip},
+        {"a tooltip larger than the view, shown in place of a control's", tipPage(40),
+         restOverBigTipFromControlsTip},
         {"a tooltip by the view's edge", tipPage(14), restOverTipByTheEdge},
         {"a small tooltip", tipPage(1), restOverSmallTip},
     };
