@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QRect>
 #include <QWebEngineView>
@@ -21,6 +22,30 @@ QRect placedWithin(const QRect &geometry, const QRect &area)
     const int left = std::clamp(geometry.left(), area.left(), area.left() + area.width() - size.width());
     const int top = std::clamp(geometry.top(), area.top(), area.top() + area.height() - size.height());
     return {QPoint(left, top), size};
+}
+
+// Where a tooltip of `geometry` goes within `area` clear of the pointer at
+// `pointer`: one over it would take the pointer from the view, and QToolTip
+// hides it as the pointer leaves. Next to where QToolTip put it, or above,
+// below, left or right of the pointer; empty where there is no room.
+QRect placedClearOf(const QRect &geometry, const QPoint &pointer, const QRect &area)
+{
+    // Above and left a little clear of the pointer, below and right past its arrow.
+    constexpr int near = 4;
+    constexpr int pastArrow = 20;
+    const QRect candidates[] = {
+        geometry,
+        geometry.translated(0, pointer.y() - near - geometry.bottom()),
+        geometry.translated(0, pointer.y() + pastArrow - geometry.top()),
+        geometry.translated(pointer.x() - near - geometry.right(), 0),
+        geometry.translated(pointer.x() + pastArrow - geometry.left(), 0),
+    };
+    for (const QRect &candidate : candidates) {
+        const QRect placed = placedWithin(candidate, area);
+        if (placed.size() == geometry.size() && !placed.contains(pointer))
+            return placed;
+    }
+    return {};
 }
 
 } // namespace
@@ -88,14 +113,15 @@ void PopupBounds::keepWithin(QWidget *window)
     const QRect geometry = window->geometry();
     if (geometry.isEmpty() || area.contains(geometry))
         return;
-    if (toolTip && (geometry.width() > area.width() || geometry.height() > area.height())) {
-        // Cut, it would hide most of what it says. A window of no size is
-        // outside what the window system maps; QToolTip ends it in its time,
-        // or gives it a text that fits and so a size again.
-        window->resize(0, 0);
+    if (!toolTip) {
+        window->setGeometry(placedWithin(geometry, area));
         return;
     }
-    window->setGeometry(placedWithin(geometry, area));
+    // Cut, a tooltip would hide most of what it says. One with no room is
+    // given no size, which the window system does not map; QToolTip ends it
+    // in its time, or gives it a text that fits and so a size again.
+    const QRect placed = placedClearOf(geometry, QCursor::pos(), area);
+    window->setGeometry(placed.isEmpty() ? QRect(geometry.topLeft(), QSize(0, 0)) : placed);
 }
 
 // QToolTip shows a view's tooltip with the view's text, whichever label it uses.

@@ -10,7 +10,8 @@ namespace browser {
 // a tooltip) stays within the browser's area: the engine places them where
 // the screen has room, over the window's own controls, whose presses they
 // would take. A list or a calendar is moved within the area and cut to it; a
-// tooltip is moved within it, and one larger than the area is not shown.
+// tooltip is moved within it, clear of the pointer, and one for which the area
+// has no room is not shown.
 class PopupBounds final : public QObject
 {
 public:
