@@ -377,6 +377,8 @@ struct Row
     Step act = nullptr;
     // The user's proxy variables name a proxy, through which the pages come.
     bool proxied = false;
+    // The one edition the row is for, if not both.
+    const char *edition = nullptr;
 };
 
 class Run
@@ -815,8 +817,6 @@ enum class Approach { FromOutside, FromControlsTip };
 void restOverTip(Run &run, const QPoint &inView, bool fits, Approach approach = Approach::FromOutside)
 {
     QWidget *control = run.window.first;
-    if (approach == Approach::FromControlsTip && control->toolTip().isEmpty())
-        QSKIP("the edition's controls have no tooltip");
     run.pressSecond();
     if (QTest::currentTestFailed())
         return;
@@ -846,6 +846,13 @@ void restOverTip(Run &run, const QPoint &inView, bool fits, Approach approach = 
     if (fits) {
         QTRY_VERIFY_WITH_TIMEOUT(xState(tip).mapped, timeouts::reaction);
         verifyWithinBrowser(run, tip);
+        if (QTest::currentTestFailed())
+            return;
+        // Clear of the pointer, it stays while the pointer rests.
+        nothingMoreHappens(timeouts::quietAfterPageInput);
+        QVERIFY(shown());
+        QCOMPARE(shownWindows(Qt::ToolTip), tips);
+        QVERIFY(xState(tip).mapped);
     } else {
         // Qt holds it shown, the X server does not map it.
         nothingMoreHappens(timeouts::quietAfterPageInput);
@@ -979,8 +986,9 @@ QList<Row> rows()
                   ""),
          openPopupAndPressThird},
         {"a tooltip larger than the view", tipPage(40), restOverBigTip},
+        // The lite edition's controls have no tooltip.
         {"a tooltip larger than the view, shown in place of a control's", tipPage(40),
-         restOverBigTipFromControlsTip},
+         restOverBigTipFromControlsTip, false, "full"},
         {"a tooltip by the view's edge", tipPage(14), restOverTipByTheEdge},
         {"a small tooltip", tipPage(1), restOverSmallTip},
     };
@@ -1007,8 +1015,10 @@ private:
 void TestPageReach::reach_data()
 {
     QTest::addColumn<Row>("row");
-    for (const Row &row : rows())
-        QTest::addRow("%s: %s", PAGEREACH_EDITION, row.name) << row;
+    for (const Row &row : rows()) {
+        if (!row.edition || qstrcmp(row.edition, PAGEREACH_EDITION) == 0)
+            QTest::addRow("%s: %s", PAGEREACH_EDITION, row.name) << row;
+    }
 }
 
 void TestPageReach::reach()
