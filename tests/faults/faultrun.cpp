@@ -42,11 +42,9 @@
 #include <memory>
 #include <optional>
 
-
 namespace faults {
 
 namespace {
-
 
 // The five fetch controls, of which the first three fetch; none stays disabled
 // once a load has ended.
@@ -607,9 +605,9 @@ class FaultTable : public QObject
 {
     Q_OBJECT
 public:
-    FaultTable(const UserHome &home, const char *edition, Rows rows) : home_(home), edition_(edition), rows_(rows)
-    {
-    }
+    FaultTable(const UserHome &home, const char *edition, Rows rows)
+        : home_(home), edition_(edition), rows_(rows)
+    {}
 
 private slots:
     void scenario_data();
