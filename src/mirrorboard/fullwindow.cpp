@@ -11,6 +11,7 @@
 #include "editions/repainthold.h"
 #include "editions/startpage.h"
 #include "shell/desktop.h"
+#include "widgets/devicepixels.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
@@ -186,6 +187,7 @@ void FullWindow::createControls()
         hidden->hide();
 
     page_ = place(new browser::WebBrowser(desktop_, this), names::page, 600, 720, 5835, 3885);
+    widgets::keepEngineFilled(*page_);
     page_->setToolTip(QStringLiteral("点击链接进入"));
     // The page takes its own pointer events; none of them is a surface movement.
     page_->setAttribute(Qt::WA_NoMousePropagation);
