@@ -34,5 +34,5 @@ void TestDevicePixels::engineFilledSize()
     QCOMPARE(widgets::engineFilledSize(laidOut, ratio), filled);
 }
 
-QTEST_APPLESS_MAIN(TestDevicePixels)
+QTEST_GUILESS_MAIN(TestDevicePixels)
 #include "tst_devicepixels.moc"
