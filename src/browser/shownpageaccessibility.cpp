@@ -51,7 +51,8 @@ private:
     {
         // Null once the pool has gone, as the browser ends.
         const PagePool *pool = browsers().value(object());
-        const QWebEngineView *shown = pool && pool->shown() ? QWebEngineView::forPage(pool->shown()) : nullptr;
+        const QWebEngineView *shown =
+            pool && pool->shown() ? QWebEngineView::forPage(pool->shown()) : nullptr;
         QList<QWidget *> children;
         for (QObject *child : object()->children()) {
             auto *widget = qobject_cast<QWidget *>(child);
