@@ -11,6 +11,7 @@
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
 #include "browser/requestwatch.h"
+#include "browser/shownpageaccessibility.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -71,6 +72,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
         if (!isBusy())
             settleSoon();
     });
+    showOnlyPageShown(*this, *pool_);
 
     // Precise: a coarse timer may end a navigation a twentieth early.
     limit_.setSingleShot(true);
