@@ -12,6 +12,7 @@
 #include "browser/pageprofile.h"
 #include "browser/popupbounds.h"
 #include "browser/requestwatch.h"
+#include "browser/shownpageaccessibility.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -73,6 +74,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
         if (!isBusy())
             settleSoon();
     });
+    showOnlyPageShown(*this, *pool_);
 
     // Precise: a coarse timer may end a navigation a twentieth early.
     limit_.setSingleShot(true);
