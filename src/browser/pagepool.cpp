@@ -153,8 +153,10 @@ void PagePool::raiseShown()
             leaving_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
     }
     onScreen_ = shown_;
-    seen_ = false;
-    view->awaitOnScreen();
+    // What a page whose renderer has gone shows is drawn by nobody.
+    seen_ = shown_->rendererGone();
+    if (!seen_)
+        view->awaitOnScreen();
 }
 
 void PagePool::takeAwayShown()
@@ -193,6 +195,9 @@ void PagePool::noteRendererGone(const UntrustedPage *page)
         return;
     if (page == spare_)
         end(std::exchange(spare_, nullptr));
+    // It will draw nothing more: the page before need not wait for it.
+    if (page == shown_)
+        raiseShown();
     endLeft(page);
 }
 

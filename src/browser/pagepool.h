@@ -51,7 +51,8 @@ public:
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
     // A spare or a page left whose renderer has gone is ended at once; the
-    // page shown stays until the next navigation replaces it.
+    // page shown goes on top, and stays until the next navigation replaces
+    // it.
     void noteRendererGone(const UntrustedPage *page);
     // Ends the pages left and readies the spare; for when nothing loads, so
     // that what it costs falls outside every navigation. Nothing until the

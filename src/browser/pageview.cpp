@@ -88,6 +88,12 @@ void PageView::awaitOnScreen()
     awaitingScreen_ = true;
     drawnInto->removeEventFilter(paintWatch_);
     drawnInto->installEventFilter(paintWatch_);
+    // Gone with its renderer: nothing of the page is painted until another
+    // one comes.
+    connect(drawnInto, &QObject::destroyed, this, [this] {
+        if (std::exchange(awaitingScreen_, false))
+            emit onScreen();
+    });
 }
 
 void PageView::onSurfacePainted()
