@@ -24,11 +24,12 @@ public:
     struct Seen
     {
         QString look;
-        qint64 fromMsecs = 0;
+        // Of the monotonic clock, the same in every process.
+        qint64 fromMicros = 0;
         int frames = 0;
     };
 
-    // `area` in the coordinates of the window `window`.
+    // `area` in the coordinates of the window `window`; 0 is the screen's root.
     ScreenWatch(quint32 window, const QRect &area, LookOf lookOf);
     ~ScreenWatch() override;
 

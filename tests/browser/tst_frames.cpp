@@ -133,12 +133,13 @@ void TestFrames::onlyThePageBeforeAndTheFetchedPage()
         seen.removeFirst();
     for (const ScreenWatch::Seen &look : std::as_const(seen)) {
         if (!isPageLook(look.look))
-            others << QStringLiteral("%1 for %2 frames, %3 ms after the watch began")
+            others << QStringLiteral("%1 for %2 frames, %3 ms after the first page")
                           .arg(look.look)
                           .arg(look.frames)
-                          .arg(look.fromMsecs - seen.first().fromMsecs);
+                          .arg((look.fromMicros - seen.first().fromMicros) / 1000);
     }
-    qInfo("%d frames read in %lld ms", watch.framesRead(), seen.last().fromMsecs - seen.first().fromMsecs);
+    qInfo("%d frames read in %lld ms", watch.framesRead(),
+          (seen.last().fromMicros - seen.first().fromMicros) / 1000);
     QCOMPARE(others.join(QStringLiteral("; ")), QString());
 }
 
