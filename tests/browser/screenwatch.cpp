@@ -70,8 +70,8 @@ void ScreenWatch::run()
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count();
         // 32 bits a pixel, blue first: Qt's RGB32 on this byte order.
-        const QImage frame(xcb_get_image_data(reply.get()), area_.width(), area_.height(), area_.width() * 4,
-                           QImage::Format_RGB32);
+        const QImage frame(xcb_get_image_data(reply.get()), area_.width(), area_.height(),
+                           qsizetype(area_.width()) * 4, QImage::Format_RGB32);
         const QString look = lookOf_(frame);
         ++frames_;
         const QMutexLocker lock(&mutex_);
