@@ -16,11 +16,20 @@ namespace {
 const QColor firstColour(0x20, 0x60, 0xc0);
 const QColor secondColour(0x20, 0xa0, 0x40);
 
-QByteArray solidPage(const QColor &colour, const QByteArray &text)
+// With `colouredLater`, the page is drawn white at first, its text white too,
+// and takes its colour from its own script a moment later.
+QByteArray solidPage(const QColor &colour, const QByteArray &text, bool colouredLater)
 {
     const QByteArray name = colour.name().toLatin1();
-    return "<html style='height:100%;overflow:hidden;background:" + name + ";color:" + name +
-           "'><head><title>" + text + "</title></head><body><p>" + text + "</p></body></html>";
+    const QByteArray style = "height:100%;overflow:hidden;background:" + name + ";color:" + name;
+    if (!colouredLater)
+        return "<html style='" + style + "'><head><title>" + text + "</title></head><body><p>" + text +
+               "</p></body></html>";
+    return "<html style='height:100%;overflow:hidden;color:white'><head><title>" + text +
+           "</title></head><body><p>" + text +
+           "</p><script>setTimeout(() => "
+           "document.documentElement.setAttribute('style', '" +
+           style + "'), 150)</script></body></html>";
 }
 
 // Text drawn in its background's colour may come out a shade off it.
@@ -86,12 +95,15 @@ void TestFrames::onlyThePageBeforeAndTheFetchedPage_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QByteArray>("headerValue");
     QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("colouredLater");
 
-    QTest::newRow("pages that come at once") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("pages that come after a while") << QByteArray() << QByteArray() << 150;
+    QTest::newRow("pages that come at once") << QByteArray() << QByteArray() << 0 << false;
+    QTest::newRow("pages that come after a while") << QByteArray() << QByteArray() << 150 << false;
+    // Their first frames are as empty as a new page's.
+    QTest::newRow("pages that draw nothing at first") << QByteArray() << QByteArray() << 0 << true;
     // The arrival script of ours is refused too: the history tells instead.
     QTest::newRow("pages that forbid scripts")
-        << QByteArray("Content-Security-Policy") << QByteArray("script-src 'none'") << 0;
+        << QByteArray("Content-Security-Policy") << QByteArray("script-src 'none'") << 0 << false;
 }
 
 void TestFrames::onlyThePageBeforeAndTheFetchedPage()
@@ -99,10 +111,11 @@ void TestFrames::onlyThePageBeforeAndTheFetchedPage()
     QFETCH(QByteArray, header);
     QFETCH(QByteArray, headerValue);
     QFETCH(int, delayMs);
+    QFETCH(bool, colouredLater);
     const QList<QByteArray> paths{"/first", "/second"};
     const QList<QColor> colours{firstColour, secondColour};
     for (int i = 0; i < 2; ++i) {
-        Reply reply = Reply::page(solidPage(colours[i], paths[i].mid(1)));
+        Reply reply = Reply::page(solidPage(colours[i], paths[i].mid(1), colouredLater));
         reply.delay = std::chrono::milliseconds(delayMs);
         if (!header.isEmpty())
             reply.headers.append(qMakePair(header, headerValue));
