@@ -70,7 +70,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(downloads_, &DownloadGuard::flood, this, &WebBrowser::stopFlood);
     connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endRunaway);
     connect(eventFloods_, &EventFloodGuard::flood, this, &WebBrowser::endRunaway);
-    connect(pool_, &PagePool::shownReplaced, this, [this] {
+    connect(pool_, &PagePool::shownOnScreen, this, [this] {
         if (!isBusy())
             settleSoon();
     });
