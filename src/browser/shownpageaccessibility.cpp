@@ -90,7 +90,7 @@ void showOnlyPageShown(QWidget &browser, const PagePool &pool)
     if (made && !dynamic_cast<ShownPageOnly *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 
-    QObject::connect(&pool, &PagePool::shownReplaced, &browser, [&pool] {
+    QObject::connect(&pool, &PagePool::shownOnScreen, &browser, [&pool] {
         // The view was there all along, unlisted: to a screen reader it comes now.
         if (QWebEngineView *view = QWebEngineView::forPage(pool.shown())) {
             QAccessibleEvent added(view, QAccessible::ObjectCreated);
