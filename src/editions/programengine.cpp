@@ -1,7 +1,10 @@
 #include "editions/programengine.h"
 
 #include "browser/enginestart.h"
+#include "browser/profileend.h"
 #include "browser/screenreader.h"
+
+#include <QWidget>
 
 #include <utility>
 
@@ -19,10 +22,18 @@ public:
     {
         return std::make_unique<browser::ScreenReaderWatch>();
     }
+    void endWindow(std::unique_ptr<QWidget> window) const override;
 
 private:
     browser::EngineStart start_;
 };
+
+void ProgramEngineStart::endWindow(std::unique_ptr<QWidget> window) const
+{
+    // The pages go with the window; their profiles once their downloads have settled.
+    window.reset();
+    browser::profileend::endAll(endingLimit);
+}
 
 } // namespace
 
