@@ -94,11 +94,13 @@ int runProgram(int argc, char *argv[], const ProgramDescription &program)
     std::unique_ptr<QWidget> window = program.makeWindow(desktop);
     desktop.whenNoOpener([&window](const QUrl &url) { tellOpenFailed(window.get(), url); });
     instance.bringsToFront(window.get());
+    std::unique_ptr<QObject> windowWatch = engine ? engine->watchWindow(*window) : nullptr;
     if (program.show)
         program.show(*window);
     else
         window->show();
     const int status = application.exec();
+    windowWatch.reset();
     if (engine)
         engine->endWindow(std::move(window));
     return status;

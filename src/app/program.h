@@ -33,6 +33,9 @@ public:
     // Made once the application object exists and this is the copy that
     // runs, before the window, and kept while the window is.
     virtual std::unique_ptr<QObject> followScreenReader() const = 0;
+    // Made once the window exists, kept while it is: what tells the user
+    // when the engine can no longer show pages in it.
+    virtual std::unique_ptr<QObject> watchWindow(QWidget &window) const = 0;
     // Takes the window down once the event loop has returned, the pages in it
     // first: the engine may still be handing their profiles work the pages
     // started, and a profile deleted under it brings the engine down. The

@@ -3,6 +3,7 @@
 #include "browser/enginestart.h"
 #include "browser/profileend.h"
 #include "browser/screenreader.h"
+#include "editions/enginelossnotice.h"
 
 #include <QWidget>
 
@@ -21,6 +22,10 @@ public:
     std::unique_ptr<QObject> followScreenReader() const override
     {
         return std::make_unique<browser::ScreenReaderWatch>();
+    }
+    std::unique_ptr<QObject> watchWindow(QWidget &window) const override
+    {
+        return std::make_unique<EngineLossNotice>(window);
     }
     void endWindow(std::unique_ptr<QWidget> window) const override;
 

@@ -62,6 +62,11 @@ public:
         return QProcessEnvironment::systemEnvironment();
     }
     std::unique_ptr<QObject> followScreenReader() const override { return std::make_unique<SayingWatch>(); }
+    std::unique_ptr<QObject> watchWindow(QWidget &) const override
+    {
+        say(QStringLiteral("window watched"));
+        return nullptr;
+    }
     void endWindow(std::unique_ptr<QWidget> window) const override
     {
         say(QStringLiteral("engine ends window"));
@@ -223,6 +228,7 @@ void TestProgram::runs_data()
                                                "watch with application",
                                                "start environment",
                                                "window",
+                                               "window watched",
                                                "show",
                                                "shown",
                                                "engine ends window",
