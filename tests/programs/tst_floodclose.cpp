@@ -10,6 +10,7 @@
 #include "tests/support/processtree.h"
 #include "tests/support/timeouts.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,8 @@ void TestFloodClose::closeDuringFlood()
     QTRY_COMPARE_WITH_TIMEOUT(hosts[0]->requestsFor("/flooding").size(), qsizetype(1), timeouts::load);
     // At once, while the flood's downloads are on their way.
     const QList<qint64> tree = processTree(id);
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     switch (closing) {
     case Closing::ByItsLabel:
         built.click(objectnames::full::close);
@@ -102,6 +105,7 @@ void TestFloodClose::closeDuringFlood()
         break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(built.state(), QProcess::NotRunning, timeouts::program);
+    qInfo("ended %lld ms after it was told to", sinceClose.elapsed());
     if (closing != Closing::ByItsLabel) {
         // Dead of the signal it was sent, as after any end in order.
         QCOMPARE(built.process().exitStatus(), QProcess::CrashExit);
