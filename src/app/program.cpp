@@ -91,14 +91,19 @@ int runProgram(int argc, char *argv[], const ProgramDescription &program)
 
     shell::SystemDesktop desktop(engine ? engine->startEnvironment()
                                         : QProcessEnvironment::systemEnvironment());
-    const std::unique_ptr<QWidget> window = program.makeWindow(desktop);
+    std::unique_ptr<QWidget> window = program.makeWindow(desktop);
     desktop.whenNoOpener([&window](const QUrl &url) { tellOpenFailed(window.get(), url); });
     instance.bringsToFront(window.get());
+    std::unique_ptr<QObject> windowWatch = engine ? engine->watchWindow(*window) : nullptr;
     if (program.show)
         program.show(*window);
     else
         window->show();
-    return application.exec();
+    const int status = application.exec();
+    windowWatch.reset();
+    if (engine)
+        engine->endWindow(std::move(window));
+    return status;
 }
 
 } // namespace app

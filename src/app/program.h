@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,9 @@ namespace app {
 class ProgramEngine
 {
 public:
+    // The longest the end waits on the engine after the window has closed.
+    static constexpr std::chrono::milliseconds endingLimit{1000};
+
     virtual ~ProgramEngine() = default;
 
     // The environment the program was started with, for what it starts
@@ -29,6 +33,14 @@ public:
     // Made once the application object exists and this is the copy that
     // runs, before the window, and kept while the window is.
     virtual std::unique_ptr<QObject> followScreenReader() const = 0;
+    // Made once the window exists, kept while it is: what tells the user
+    // when the engine can no longer show pages in it.
+    virtual std::unique_ptr<QObject> watchWindow(QWidget &window) const = 0;
+    // Takes the window down once the event loop has returned, the pages in it
+    // first: the engine may still be handing their profiles work the pages
+    // started, and a profile deleted under it brings the engine down. The
+    // event loop runs meanwhile, at most endingLimit.
+    virtual void endWindow(std::unique_ptr<QWidget> window) const = 0;
 };
 
 // What a program's start is made of beside what all three share.

@@ -21,8 +21,11 @@ class SignalEnd final : public QObject
 {
     Q_OBJECT
 public:
-    // An end in order takes some tens of milliseconds.
-    static constexpr std::chrono::milliseconds orderlyEndLimit{500};
+    // An end in order takes a few tenths of a second: the engine's profiles
+    // go once nothing is on its way to them (app::ProgramEngine::endingLimit
+    // at most), and a loaded machine takes longer over it. Cut short there,
+    // it would leave the engine's home for the next start to remove.
+    static constexpr std::chrono::milliseconds orderlyEndLimit{1500};
 
     // Catches the requests from here on; one caught before the event loop
     // runs ends it as soon as it starts.

@@ -45,10 +45,12 @@ void linkUserFolders(const QProcessEnvironment &start, const QString &home)
 const QString homePattern = QStringLiteral("mirrorboard-engine-*");
 const QString lockName = QStringLiteral("in-use");
 
-// A home without a lock file was made by an older version, which took none,
-// or by a copy killed before it took its lock. It is taken as left behind
-// once it is a day old: an older version may still be running.
+// A home with something in it but no lock file was made by an older version,
+// which took none. It is taken as left behind once it is a day old: an older
+// version may still be running.
 constexpr qint64 unlockedHomeAge = qint64(24) * 60 * 60;
+// Homes made before one keeps its lock.
+constexpr int homeAttempts = 3;
 
 // An open lock file, so that nobody else can take the home for one left
 // behind: the system lets go of it however the program ends.
@@ -57,18 +59,55 @@ std::unique_ptr<platform::HeldLock> holdHome(const QString &home)
     return platform::HeldLock::tryHold(home + QLatin1Char('/') + lockName);
 }
 
+// Removes `path` and what is below it; what is gone already, removed by
+// another copy at the same time, counts as removed.
+bool removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!info.isDir() || info.isSymLink())
+        return QFile::remove(path) || !QFileInfo(path).exists();
+    bool removed = true;
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext())
+        removed = removeTree(entries.next()) && removed;
+    return (QDir().rmdir(path) || !QFileInfo::exists(path)) && removed;
+}
+
+// Removes a home whose lock `lock` holds, the lock file last: cut short at
+// any point (killed, or its end cut by the signal watchdog), the home keeps
+// the lock file by which the next start knows it for one left behind.
+void removeHome(const QString &home, std::unique_ptr<platform::HeldLock> lock)
+{
+    const QString lockFile = home + QLatin1Char('/') + lockName;
+    QDirIterator entries(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString entry = entries.next();
+        if (entry != lockFile)
+            removeTree(entry);
+    }
+    lock.reset();
+    QFile::remove(lockFile);
+    QDir().rmdir(home);
+}
+
 // Homes of programs that could not remove their own (killed with SIGKILL, or
-// by a crash): every home nobody holds goes.
+// by a crash): every home nobody holds goes, and every empty one, which a
+// copy killed as it made its home or as it removed it leaves.
 void removeLeftHomes()
 {
     QDirIterator homes(QDir::tempPath(), {homePattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     while (homes.hasNext()) {
         const QString home = homes.next();
         if (QFileInfo::exists(home + QLatin1Char('/') + lockName)) {
-            if (const std::unique_ptr<platform::HeldLock> lock = holdHome(home))
-                QDir(home).removeRecursively();
+            if (std::unique_ptr<platform::HeldLock> lock = holdHome(home))
+                removeHome(home, std::move(lock));
         } else if (homes.fileInfo().lastModified().secsTo(QDateTime::currentDateTime()) >= unlockedHomeAge) {
-            QDir(home).removeRecursively();
+            removeTree(home);
+        } else {
+            // Only if empty: a home being made has its lock within microseconds.
+            QDir().rmdir(home);
         }
     }
 }
@@ -140,8 +179,30 @@ QProcessEnvironment engineEnvironment(const QProcessEnvironment &start, const QS
 
 EngineStart::EngineStart() = default;
 EngineStart::EngineStart(EngineStart &&) noexcept = default;
-EngineStart &EngineStart::operator=(EngineStart &&) noexcept = default;
-EngineStart::~EngineStart() = default;
+
+EngineStart &EngineStart::operator=(EngineStart &&other) noexcept
+{
+    if (this != &other) {
+        removeOwnHome();
+        home_ = std::move(other.home_);
+        lock_ = std::move(other.lock_);
+        startEnvironment_ = std::move(other.startEnvironment_);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+EngineStart::~EngineStart()
+{
+    removeOwnHome();
+}
+
+void EngineStart::removeOwnHome()
+{
+    if (home_ && home_->isValid() && lock_)
+        removeHome(home_->path(), std::move(lock_));
+    home_.reset();
+}
 
 bool EngineStart::isValid() const
 {
@@ -158,15 +219,24 @@ EngineStart prepareEngine(Composition composition)
     EngineStart start;
     start.startEnvironment_ = QProcessEnvironment::systemEnvironment();
     removeLeftHomes();
-    start.home_ =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
-    if (!start.home_->isValid()) {
-        start.error_ = QStringLiteral("cannot make the web engine's home in %1: %2")
-                           .arg(QDir::tempPath(), start.home_->errorString());
-        std::fprintf(stderr, "%s\n", qPrintable(start.error_));
-        return start;
+    // Another copy's start may remove a home so new that it is still empty;
+    // a home made again then takes its lock.
+    for (int attempt = 0; attempt < homeAttempts && !start.lock_; ++attempt) {
+        start.home_ =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
+        if (!start.home_->isValid()) {
+            start.error_ = QStringLiteral("cannot make the web engine's home in %1: %2")
+                               .arg(QDir::tempPath(), start.home_->errorString());
+            std::fprintf(stderr, "%s\n", qPrintable(start.error_));
+            start.home_.reset();
+            return start;
+        }
+        // Removed in its own order, the lock last.
+        start.home_->setAutoRemove(false);
+        start.lock_ = holdHome(start.home_->path());
+        if (!start.lock_)
+            QDir().rmdir(start.home_->path());
     }
-    start.lock_ = holdHome(start.home_->path());
     if (!start.lock_) {
         start.error_ =
             QStringLiteral("cannot mark the web engine's home %1 as in use").arg(start.home_->path());
@@ -182,7 +252,8 @@ EngineStart prepareEngine(Composition composition)
         if (const QString name = QLatin1String(change.variable); changed(name))
             qputenv(change.variable, after.value(name).toLocal8Bit());
     }
-    if (changed(QStringLiteral("QT_XCB_GL_INTEGRATION")))
+    // Once, should a process prepare the engine again: ours would stand before itself.
+    if (changed(QStringLiteral("QT_XCB_GL_INTEGRATION")) && !handlerAfterOurs)
         handlerAfterOurs = qInstallMessageHandler(dropNotesOfNoOpenGl);
 
     // The engine reports its set-up at every start, and pages their script

@@ -112,10 +112,13 @@ public:
 private:
     friend EngineStart prepareEngine(Composition composition);
     EngineStart();
+    // The home removed in an order that a cut end leaves it marked as left
+    // behind, the lock file last.
+    void removeOwnHome();
 
     QProcessEnvironment startEnvironment_;
     std::unique_ptr<QTemporaryDir> home_;
-    // Declared after the home, so that it lets go of it before it is removed.
+    // Held until all of the home but the lock file is removed.
     std::unique_ptr<platform::HeldLock> lock_;
     QString error_;
 };

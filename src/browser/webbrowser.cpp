@@ -11,6 +11,7 @@
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
 #include "browser/popupbounds.h"
+#include "browser/profileend.h"
 #include "browser/requestwatch.h"
 #include "browser/shownpageaccessibility.h"
 
@@ -120,6 +121,7 @@ void WebBrowser::setRendererMemoryLimit(qint64 bytes)
 UntrustedPage *WebBrowser::makePage()
 {
     QWebEngineProfile *profile = makePageProfile(requestWatch_, this);
+    profileend::outliveBrowser(profile);
     auto *page = new UntrustedPage(profile, policy_, this);
     freedMemory_->watch(profile);
     // It ends the profile too, once the page and its downloads are done with it.

@@ -1,7 +1,11 @@
 #include "editions/programengine.h"
 
 #include "browser/enginestart.h"
+#include "browser/profileend.h"
 #include "browser/screenreader.h"
+#include "editions/enginelossnotice.h"
+
+#include <QWidget>
 
 #include <utility>
 
@@ -19,10 +23,22 @@ public:
     {
         return std::make_unique<browser::ScreenReaderWatch>();
     }
+    std::unique_ptr<QObject> watchWindow(QWidget &window) const override
+    {
+        return std::make_unique<EngineLossNotice>(window);
+    }
+    void endWindow(std::unique_ptr<QWidget> window) const override;
 
 private:
     browser::EngineStart start_;
 };
+
+void ProgramEngineStart::endWindow(std::unique_ptr<QWidget> window) const
+{
+    // The pages go with the window; their profiles once their downloads have settled.
+    window.reset();
+    browser::profileend::endAll(endingLimit);
+}
 
 } // namespace
 

@@ -62,6 +62,16 @@ public:
         return QProcessEnvironment::systemEnvironment();
     }
     std::unique_ptr<QObject> followScreenReader() const override { return std::make_unique<SayingWatch>(); }
+    std::unique_ptr<QObject> watchWindow(QWidget &) const override
+    {
+        say(QStringLiteral("window watched"));
+        return nullptr;
+    }
+    void endWindow(std::unique_ptr<QWidget> window) const override
+    {
+        say(QStringLiteral("engine ends window"));
+        window.reset();
+    }
 };
 
 class SayingWindow final : public QWidget
@@ -211,17 +221,20 @@ void TestProgram::runs_data()
     QTest::addColumn<int>("status");
 
     // The engine before the application object and gone after it; the screen
-    // reader watch once the application is, gone after the window; the
-    // desktop given the environment the program was started with.
-    QTest::newRow("an edition") << withEngine << QStringList{"engine alone",
-                                                             "watch with application",
-                                                             "start environment",
-                                                             "window",
-                                                             "show",
-                                                             "shown",
-                                                             "window gone",
-                                                             "watch gone with application",
-                                                             "engine gone alone"}
+    // reader watch once the application is, gone after the window, which the
+    // engine ends; the desktop given the environment the program was started with.
+    QTest::newRow("an edition") << withEngine
+                                << QStringList{"engine alone",
+                                               "watch with application",
+                                               "start environment",
+                                               "window",
+                                               "window watched",
+                                               "show",
+                                               "shown",
+                                               "engine ends window",
+                                               "window gone",
+                                               "watch gone with application",
+                                               "engine gone alone"}
                                 << 0;
     QTest::newRow("the updater") << withoutEngine << QStringList{"window", "shown", "window gone"} << 0;
     QTest::newRow("an engine that cannot start") << engineFails << QStringList{"engine fails"} << 1;
@@ -262,7 +275,8 @@ void TestProgram::signalEndsItAfterTheEngine()
     ::kill(pid_t(copy.process().processId()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(copy.ended(), timeouts::program);
     QCOMPARE(copy.said().mid(copy.said().indexOf(QStringLiteral("shown")) + 1),
-             (QStringList{"window gone", "watch gone with application", "engine gone alone"}));
+             (QStringList{"engine ends window", "window gone", "watch gone with application",
+                          "engine gone alone"}));
     QCOMPARE(copy.process().exitStatus(), QProcess::CrashExit);
     QCOMPARE(copy.process().exitCode(), SIGTERM);
 }

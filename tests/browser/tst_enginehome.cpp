@@ -15,7 +15,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using browser::Composition;
 using browser::EnvironmentChange;
@@ -57,7 +63,44 @@ QString documentedRow(const EnvironmentChange &change)
              QLatin1String(change.why));
 }
 
+const QString lockName = QStringLiteral("in-use");
+
+// A start's own home, the environment put back as it was after: the test
+// program's was prepared once already.
+std::unique_ptr<browser::EngineStart> prepareAnotherEngine()
+{
+    const QProcessEnvironment before = QProcessEnvironment::systemEnvironment();
+    auto engine = std::make_unique<browser::EngineStart>(browser::prepareEngine());
+    for (const EnvironmentChange &change : browser::environmentChanges) {
+        const QString name = QLatin1String(change.variable);
+        if (before.contains(name))
+            qputenv(change.variable, before.value(name).toLocal8Bit());
+        else
+            qunsetenv(change.variable);
+    }
+    return engine;
+}
+
+// Files below `folder`, as many as the engine's data folder holds after a
+// while: removing them takes a moment.
+void fill(const QString &folder)
+{
+    for (int sub = 0; sub < 20; ++sub) {
+        const QString dir = folder + QStringLiteral("/storage%1").arg(sub);
+        QDir().mkpath(dir);
+        for (int file = 0; file < 100; ++file) {
+            QFile made(dir + QStringLiteral("/%1").arg(file));
+            made.open(QIODevice::WriteOnly);
+        }
+    }
+}
+
+// What a home is left holding.
+enum class Left { LockAndData, LockAlone, Nothing, DataAlone };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Left)
 
 class TestEngineHome : public QObject
 {
@@ -75,6 +118,9 @@ private slots:
     void documented();
     void pageStorageIsInEngineHome();
     void userFontsAreFound();
+    void lockFreeOnlyOnceHomeIsEmpty();
+    void leftHomesRemovedAtNextStart_data();
+    void leftHomesRemovedAtNextStart();
 
 private:
     const QString userHome_;
@@ -220,6 +266,76 @@ void TestEngineHome::userFontsAreFound()
     found.sort();
     QCOMPARE(found, (QStringList{engine_.home() + QStringLiteral("/.fonts/older.ttf"),
                                  engine_.home() + QStringLiteral("/data/fonts/mine.ttf")}));
+}
+
+// Whoever takes a home's lock once its program lets go of it finds nothing
+// left but the lock file: a start of another copy meanwhile cannot take the
+// home for one left behind and remove it beside the program, and an end cut
+// short leaves the lock by which the next start removes the rest.
+void TestEngineHome::lockFreeOnlyOnceHomeIsEmpty()
+{
+    std::unique_ptr<browser::EngineStart> engine = prepareAnotherEngine();
+    QVERIFY2(engine->isValid(), qPrintable(engine->errorString()));
+    const QString home = engine->home();
+    fill(home + QStringLiteral("/data"));
+
+    std::atomic<bool> ended{false};
+    QStringList foundWithLock;
+    // Tries for the lock as another copy's start does, all through the end,
+    // without making the lock file again once it is gone.
+    std::thread otherStart([&] {
+        const QByteArray lockFile = QFile::encodeName(home + QLatin1Char('/') + lockName);
+        while (!ended) {
+            const int file = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+            if (file < 0)
+                continue;
+            const bool taken = ::flock(file, LOCK_EX | LOCK_NB) == 0;
+            if (taken)
+                foundWithLock = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            ::close(file);
+            if (taken)
+                return;
+        }
+    });
+    engine.reset();
+    ended = true;
+    otherStart.join();
+    foundWithLock.removeOne(lockName);
+    QCOMPARE(foundWithLock.join(QStringLiteral(", ")), QString());
+    QVERIFY2(!QFileInfo::exists(home), qPrintable(home));
+}
+
+void TestEngineHome::leftHomesRemovedAtNextStart_data()
+{
+    QTest::addColumn<Left>("left");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("killed before its end: the lock and the data") << Left::LockAndData << true;
+    QTest::newRow("its end cut short before the lock went") << Left::LockAlone << true;
+    QTest::newRow("killed as it made its home, or its end cut short before the folder went")
+        << Left::Nothing << true;
+    // Made by an older version, which took no lock and may still run.
+    QTest::newRow("data without a lock, made a moment ago") << Left::DataAlone << false;
+}
+
+void TestEngineHome::leftHomesRemovedAtNextStart()
+{
+    QFETCH(Left, left);
+    QFETCH(bool, removed);
+
+    QTemporaryDir made(QDir::tempPath() + QStringLiteral("/mirrorboard-engine-XXXXXX"));
+    QVERIFY(made.isValid());
+    const QString home = made.path();
+    if (left == Left::LockAndData || left == Left::DataAlone)
+        fill(home + QStringLiteral("/data"));
+    if (left == Left::LockAndData || left == Left::LockAlone) {
+        QFile lock(home + QLatin1Char('/') + lockName);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+
+    const std::unique_ptr<browser::EngineStart> next = prepareAnotherEngine();
+    QVERIFY2(next->isValid(), qPrintable(next->errorString()));
+    QCOMPARE(QFileInfo::exists(home), !removed);
+    QCOMPARE_NE(next->home(), home);
 }
 
 int main(int argc, char *argv[])

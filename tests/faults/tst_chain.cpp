@@ -19,8 +19,9 @@ QList<Reply> hostilePages()
                                     "a.href = URL.createObjectURL(new Blob(['x'.repeat(100000)]));"
                                     "a.download = 'f'; document.body.appendChild(a); a.click();";
     return {
-        Reply::page("<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
-                    "</script>"),
+        Reply::page(
+            "<title>registering</title><script>navigator.serviceWorker.register('/sw.js', {scope: '/'})"
+            "</script>"),
         Reply::page("<script>document.cookie = 'jc=1'; localStorage.setItem('ls', '1');"
                     "window.name = 'wn';</script><p>state</p>"),
         Reply::page(fullPage("<p>busy</p>", "<script>onload = () => setTimeout(() => { while (true) {} });"
