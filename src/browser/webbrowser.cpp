@@ -10,6 +10,7 @@
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
+#include "browser/requestallowance.h"
 #include "browser/requestwatch.h"
 
 #include <QStringList>
@@ -117,6 +118,7 @@ UntrustedPage *WebBrowser::makePage()
 {
     QWebEngineProfile *profile = makePageProfile(requestWatch_, this);
     auto *page = new UntrustedPage(profile, policy_, this);
+    RequestAllowance::of(page)->watch(page);
     freedMemory_->watch(profile);
     // It ends the profile too, once the page and its downloads are done with it.
     downloads_->watch(profile, page);
@@ -182,6 +184,9 @@ void WebBrowser::beginNavigation(Navigation::Origin origin)
 
 void WebBrowser::startLoad(const std::function<void(QWebEnginePage *)> &load)
 {
+    // Nothing of the pages there are reaches the network from now on.
+    RequestAllowance::pageLeft(pool_->shown());
+    RequestAllowance::pageLeft(pool_->incoming());
     pool_->dropIncoming();
     watch_.start();
     // A page of its own, shown once its document arrives: whatever the page
@@ -287,6 +292,7 @@ void WebBrowser::onNavigationEnded(bool succeeded)
 {
     requestWatch_->forget();
     watch_.stop();
+    RequestAllowance::pageCompleted(pool_->shown());
     emit documentComplete(succeeded);
     settleSoon();
 }
