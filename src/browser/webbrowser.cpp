@@ -184,7 +184,8 @@ void WebBrowser::beginNavigation(Navigation::Origin origin)
 
 void WebBrowser::startLoad(const std::function<void(QWebEnginePage *)> &load)
 {
-    // Nothing of the pages there are reaches the network from now on.
+    // Nothing of the page shown, nor of one still loading, reaches the
+    // network from now on: they are left.
     RequestAllowance::pageLeft(pool_->shown());
     RequestAllowance::pageLeft(pool_->incoming());
     pool_->dropIncoming();
