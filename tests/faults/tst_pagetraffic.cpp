@@ -27,15 +27,20 @@ using namespace faults;
 
 namespace {
 
-// A page whose poll() starts what the row says every 10 ms.
-Reply pollingPage(const QByteArray &request)
+// A page whose poll() does what the row says.
+Reply pageThatPolls(const QByteArray &poll)
 {
-    return Reply::page("<html><body><p>latest addresses</p><script>function poll() { let n = 0;"
-                       " setInterval(() => { ++n; " +
-                       request + " }, 10); }</script></body></html>");
+    return Reply::page("<html><body><p>latest addresses</p><script>function poll() { " + poll +
+                       " }</script></body></html>");
 }
 
-// A page that sends three requests to /beacon when `event` comes.
+// A page whose poll() starts `request` every 10 ms.
+Reply pollingPage(const QByteArray &request)
+{
+    return pageThatPolls("let n = 0; setInterval(() => { ++n; " + request + " }, 10);");
+}
+
+// A page that sends three requests to /beacon once `listen` has heard.
 Reply sendingPage(const QByteArray &listen, const QByteArray &request)
 {
     return Reply::page("<html><body><p>latest addresses</p><script>const send = () => {"
@@ -190,6 +195,11 @@ QList<Scenario> scenarios()
         {"all of them every 10 ms once complete",
          pollingPage(fetches + xhr + image + socket + frame +
                      "if (n === 1) { new Worker('/worker.js'); new SharedWorker('/worker.js'); }"),
+         polling, true, closesAtOnce},
+        // Each refused fetch tried again at once, without a timer.
+        {"a fetch tried again as soon as it fails, once complete",
+         pageThatPolls("(async () => { for (let n = 0;; ++n) { try { await fetch('/poll?' + n); }"
+                       " catch (e) {} } })();"),
          polling, true, closesAtOnce},
         {"beacons when hidden", sendingPage(onHidden, beacon), sendWhenLeft, true, closesAtOnce},
         {"keepalive fetches when hidden", sendingPage(onHidden, keepalive), sendWhenLeft, true, closesAtOnce},
