@@ -31,10 +31,15 @@ void RequestAllowance::pageCompleted(const QWebEnginePage *page)
     }
 }
 
-void RequestAllowance::pageLeft(const QWebEnginePage *page)
+void RequestAllowance::pageLeft(QWebEnginePage *page)
 {
-    if (RequestAllowance *allowance = of(page))
-        allowance->stage_ = Stage::Left;
+    RequestAllowance *allowance = of(page);
+    if (!allowance)
+        return;
+    allowance->stage_ = Stage::Left;
+    // What it holds open already (a WebSocket) passes no interceptor: no
+    // handler of its may run as it is hidden, frozen or ended.
+    switchScriptOff(page);
 }
 
 void RequestAllowance::watch(QWebEnginePage *page)
@@ -86,12 +91,18 @@ void RequestAllowance::spend()
     stage_ = Stage::Spent;
     if (!page_)
         return;
-    // Not from inside the engine's call. A page without script asks for
-    // nothing more; its document stays as it is.
+    // Not from inside the engine's call. Its document stays as it is.
     QTimer::singleShot(0, page_, [page = page_.data()] {
         page->triggerAction(QWebEnginePage::Stop);
-        page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        switchScriptOff(page);
     });
+}
+
+void RequestAllowance::switchScriptOff(QWebEnginePage *page)
+{
+    // Its timers and event handlers no longer run; what a worker or a
+    // promise already under way asks for is refused above.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
 }
 
 } // namespace browser

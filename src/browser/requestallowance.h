@@ -14,8 +14,9 @@ class RequestWatch;
 // it loads for a fetch; a handful once the fetch has completed, as with its
 // own navigations (a page of addresses needs none then, a page that polls
 // asks for a hundred a second); none once it is left, from the moment the
-// next fetch begins, nor once it has asked past its handful, when its loads
-// and scripts are stopped and the fetch stays as it ended.
+// next fetch begins, when its script is switched off too, nor once it has
+// asked past its handful, when its loads and script are stopped and the
+// fetch stays as it ended.
 //
 // Each page has a profile of its own, and this is the profile's interceptor:
 // it sees what the page's frames and workers ask for, keepalive requests and
@@ -38,8 +39,8 @@ public:
     static RequestAllowance *of(const QWebEnginePage *page);
     // The fetch of `page` has completed: its requests count from now on.
     static void pageCompleted(const QWebEnginePage *page);
-    // Nothing of `page` reaches the network any more.
-    static void pageLeft(const QWebEnginePage *page);
+    // Nothing of `page` reaches the network any more, and its script is off.
+    static void pageLeft(QWebEnginePage *page);
 
     // `page` is the profile's page: held or discarded, it is left; past its
     // allowance, it is stopped.
@@ -52,6 +53,7 @@ private:
 
     bool allows(const QWebEngineUrlRequestInfo &info);
     void spend();
+    static void switchScriptOff(QWebEnginePage *page);
 
     RequestWatch &watch_;
     QPointer<QWebEnginePage> page_;
