@@ -15,10 +15,16 @@
 #include "tests/support/timeouts.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -40,12 +46,13 @@ Reply pollingPage(const QByteArray &request)
     return pageThatPolls("let n = 0; setInterval(() => { ++n; " + request + " }, 10);");
 }
 
-// A page that sends three requests to /beacon once `listen` has heard.
-Reply sendingPage(const QByteArray &listen, const QByteArray &request)
+// A page that sends three requests to /beacon once `listen` has heard;
+// `first` runs as it loads.
+Reply sendingPage(const QByteArray &listen, const QByteArray &request, const QByteArray &first = QByteArray())
 {
-    return Reply::page("<html><body><p>latest addresses</p><script>const send = () => {"
-                       " for (let n = 0; n < 3; ++n) { " +
-                       request + " } }; " + listen + "</script></body></html>");
+    return Reply::page("<html><body><p>latest addresses</p><script>" + first +
+                       " const send = () => { for (let n = 0; n < 3; ++n) { " + request + " } }; " + listen +
+                       "</script></body></html>");
 }
 
 const QByteArray onHidden =
@@ -69,6 +76,79 @@ void serveWorkerAndOtherHost(Run &run)
                                "onconnect = () => {};");
     worker.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/javascript"))};
     run.host2.route("/worker.js", worker);
+}
+
+// A WebSocket server on loopback that takes every connection and counts the
+// text messages that come over them.
+class SocketServer final : public QTcpServer
+{
+public:
+    explicit SocketServer(QObject *parent) : QTcpServer(parent)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        });
+    }
+
+    // The one of the table, made on its first use and ended with the program.
+    static SocketServer &instance()
+    {
+        static auto *server = new SocketServer(QCoreApplication::instance());
+        return *server;
+    }
+
+    int messages = 0;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &pending = pending_[socket];
+        pending += socket->readAll();
+        if (!open_.contains(socket)) {
+            const qsizetype end = pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            QByteArray key;
+            for (const QByteArray &line : pending.left(end).split('\n')) {
+                if (line.toLower().startsWith("sec-websocket-key:"))
+                    key = line.mid(18).trimmed();
+            }
+            const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                               QCryptographicHash::Sha1)
+                                          .toBase64();
+            socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Accept: " +
+                          accept + "\r\n\r\n");
+            open_.insert(socket);
+            pending.remove(0, end + 4);
+        }
+        // A page's frames are short and masked: opcode, length, mask, payload.
+        while (pending.size() >= 6) {
+            const int length = pending.at(1) & 0x7f;
+            if (length > 125 || pending.size() < 6 + length)
+                return;
+            if ((pending.at(0) & 0x0f) == 1)
+                ++messages;
+            pending.remove(0, 6 + length);
+        }
+    }
+
+    QHash<QTcpSocket *, QByteArray> pending_;
+    QSet<QTcpSocket *> open_;
+};
+
+const QByteArray socketAddress = "%SOCKET%";
+
+// The page opens a WebSocket as it loads.
+void serveSocket(Run &run)
+{
+    SocketServer &server = SocketServer::instance();
+    server.messages = 0;
+    QByteArray page = run.row.reply.body;
+    page.replace(socketAddress, "ws://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/");
+    run.host2.route("/redir.php", Reply::page(page));
 }
 
 qsizetype requestsOfPages(const Run &run)
@@ -156,6 +236,20 @@ void pollOnceComplete(Run &run)
     QCOMPARE_LE(requestsOfPages(run) - before, browser::RequestAllowance::afterCompletion + 1);
 }
 
+// The page sends over the WebSocket it opened as it loaded, once it is left:
+// nothing comes over it.
+void sendOverSocketWhenLeft(Run &run)
+{
+    run.fetchRowPresses();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->title(), QStringLiteral("open"), timeouts::script);
+    pressFirstUntilPageBeforeGone(run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(SocketServer::instance().messages, 0);
+}
+
 // The page sends as it is left: nothing of it reaches its host.
 void sendWhenLeft(Run &run)
 {
@@ -205,6 +299,13 @@ QList<Scenario> scenarios()
         {"keepalive fetches when hidden", sendingPage(onHidden, keepalive), sendWhenLeft, true, closesAtOnce},
         {"beacons when frozen", sendingPage(onFrozen, beacon), sendWhenLeft, true, closesAtOnce},
         {"keepalive fetches when frozen", sendingPage(onFrozen, keepalive), sendWhenLeft, true, closesAtOnce},
+        {"a WebSocket opened as it loaded, sent over when hidden",
+         sendingPage(onHidden, "ws.send('hidden ' + n);",
+                     "const ws = new WebSocket('" + socketAddress +
+                         "'); ws.onopen = () => document.title = 'open';"),
+         {sendOverSocketWhenLeft, serveSocket},
+         true,
+         closesAtOnce},
         {"beacons on pagehide", sendingPage(onPageHide, beacon), sendWhenLeft, true, closesAtOnce},
         {"keepalive fetches on pagehide", sendingPage(onPageHide, keepalive), sendWhenLeft, true,
          closesAtOnce},
