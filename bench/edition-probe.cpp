@@ -4,7 +4,8 @@
 // to click, "quit" ends. Reports "<event> <value>" lines on standard output,
 // times in monotonic microseconds.
 //
-//   edition-probe baseline|full|lite software|opengl HOST1 HOST2 HOST3 [--soak N]
+//   edition-probe baseline|baseline-clean|baseline-spare|full|lite software|opengl HOST1 HOST2 HOST3
+//                 [--soak N]
 #include "bench/proctree.h"
 
 #include "mirrorboard-lite/litewindow.h"
@@ -115,38 +116,85 @@ struct Subject
     std::function<void(int channel)> fetch;
     std::function<void(std::function<void(bool)>)> onComplete;
     std::function<QPoint()> target;
+    // Where the fetched page is shown.
+    QWidget *view = nullptr;
     std::unique_ptr<QObject> clickFilter;
 };
 
+// How a bare view fetches: in the one page it started with, in a fresh
+// off-the-record profile and page made on the click, or in one made ahead
+// once the page before has loaded.
+enum class Floor { Reused, Clean, CleanSpare };
+
+QWebEnginePage *barePage(QObject *parent)
+{
+    auto *profile = new QWebEngineProfile(parent);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    auto *page = new QWebEnginePage(profile, profile);
+    page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    return page;
+}
+
 // A window of the full edition's size with a web view where its browser is,
 // on an off-the-record, cache-less profile, and nothing else.
-Subject baseline(const Settings &settings)
+Subject baseline(const Settings &settings, Floor floor)
 {
-    auto *profile = new QWebEngineProfile(qApp);
-    profile->setHttpCacheType(QWebEngineProfile::NoCache);
     auto window = std::make_unique<QWidget>();
     window->setFixedSize(twipsToPixels(7035), twipsToPixels(6575));
     auto *view = new QWebEngineView(window.get());
     view->setGeometry(twipsToPixels(600), twipsToPixels(720), twipsToPixels(5835), twipsToPixels(3885));
-    auto *page = new QWebEnginePage(profile, view);
-    page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    auto *page = barePage(qApp);
     view->setPage(page);
     page->setHtml(mirrorboard::startPageLines(settings).join('\n'));
+    struct Pages
+    {
+        QWebEnginePage *shown = nullptr;
+        QWebEnginePage *spare = nullptr;
+        QList<std::function<void(bool)>> completed;
+    };
+    const auto pages = std::make_shared<Pages>();
+    pages->shown = page;
+    const auto watch = [pages, floor](QWebEnginePage *watched) {
+        QObject::connect(watched, &QWebEnginePage::loadFinished, watched, [pages, floor, watched](bool ok) {
+            if (watched != pages->shown)
+                return;
+            for (const auto &completed : std::as_const(pages->completed))
+                completed(ok);
+            if (floor == Floor::CleanSpare && !pages->spare) {
+                pages->spare = barePage(qApp);
+                pages->spare->setUrl(QUrl(QStringLiteral("about:blank")));
+            }
+        });
+    };
+    watch(page);
     Subject s;
-    s.fetch = [page, settings](int channel) {
+    s.fetch = [pages, view, watch, settings, floor](int channel) {
         const fetch::Request fetched = fetch::request(fetch::Edition::Full, channel, settings);
         QWebEngineHttpRequest request{QUrl(fetched.url)};
         request.setHeader("User-Agent", fetched.headers.mid(fetched.headers.indexOf(':') + 2).toLatin1());
-        page->load(request);
+        if (floor != Floor::Reused) {
+            QWebEnginePage *before = pages->shown;
+            pages->shown = pages->spare ? std::exchange(pages->spare, nullptr) : barePage(qApp);
+            watch(pages->shown);
+            view->setPage(pages->shown);
+            // The page before its profile, as the engine asks.
+            QTimer::singleShot(0, qApp, [before] {
+                QWebEngineProfile *profile = before->profile();
+                delete before;
+                delete profile;
+            });
+        }
+        pages->shown->load(request);
     };
-    s.onComplete = [page](std::function<void(bool)> handler) {
-        QObject::connect(page, &QWebEnginePage::loadFinished, page, handler);
+    s.onComplete = [pages](std::function<void(bool)> handler) {
+        pages->completed.append(std::move(handler));
     };
     // Where the full edition's first fetch button is: on the window, off the view.
     QWidget *w = window.get();
     s.target = [w] {
         return w->mapToGlobal(QPoint(twipsToPixels(525 + 5895 / 2), twipsToPixels(5055 + 255 / 2)));
     };
+    s.view = view;
     s.clickFilter = std::make_unique<ReleaseLoads>([fetch = s.fetch] { fetch(1); });
     window->installEventFilter(s.clickFilter.get());
     s.window = std::move(window);
@@ -174,6 +222,7 @@ Subject edition(const Settings &settings, shell::Desktop &desktop, QStringList c
         const auto *widget = form->findChild<QWidget *>(control);
         return widget->mapToGlobal(widget->rect().center());
     };
+    s.view = form->findChild<browser::WebBrowser *>();
     return s;
 }
 
@@ -225,7 +274,8 @@ int main(int argc, char *argv[])
     // The editions start as their main() does; the bare view takes Qt's defaults
     // but for the composition path, and keeps off disk as they do.
     std::optional<browser::EngineStart> engine;
-    if (mode == QLatin1String("baseline")) {
+    const bool bare = mode.startsWith(QLatin1String("baseline"));
+    if (bare) {
         QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
         if (composition == browser::Composition::Software)
@@ -253,7 +303,9 @@ int main(int argc, char *argv[])
             ? edition<lite::LiteWindow>(
                   settings, desktop,
                   {objectnames::lite::fetch1, objectnames::lite::fetch2, objectnames::lite::fetch3})
-            : baseline(settings);
+            : baseline(settings, mode == QLatin1String("baseline-clean")   ? Floor::Clean
+                                 : mode == QLatin1String("baseline-spare") ? Floor::CleanSpare
+                                                                           : Floor::Reused);
 
     ShownReporter shown;
     app.installEventFilter(&shown);
@@ -290,6 +342,11 @@ int main(int argc, char *argv[])
         const QPoint target = subject.target();
         report("targetX", target.x());
         report("targetY", target.y());
+        const QRect view(subject.view->mapToGlobal(QPoint(0, 0)), subject.view->size());
+        report("viewX", view.x());
+        report("viewY", view.y());
+        report("viewWidth", view.width());
+        report("viewHeight", view.height());
     });
     return app.exec();
 }

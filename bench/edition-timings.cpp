@@ -10,6 +10,8 @@
 #include "bench/proctree.h"
 #include "bench/xtestpointer.h"
 
+#include "tests/browser/screenwatch.h"
+
 #include "tests/support/loopbackserver.h"
 #include "tests/support/testhelpers.h"
 
@@ -37,11 +39,64 @@ struct Mode
 };
 
 // The first is the baseline: what a program gets with the least code; the
-// last is the floor of the software path.
+// last three are the floors of the software path: the bare view reusing its
+// page, making a fresh profile and page on each click, and making them
+// ahead.
 const QList<Mode> allModes{
-    {"bare gl", "baseline", "opengl"}, {"full sw", "full", "software"}, {"lite sw", "lite", "software"},
-    {"full gl", "full", "opengl"},     {"lite gl", "lite", "opengl"},   {"bare sw", "baseline", "software"},
+    {"bare gl", "baseline", "opengl"},
+    {"full sw", "full", "software"},
+    {"lite sw", "lite", "software"},
+    {"full gl", "full", "opengl"},
+    {"lite gl", "lite", "opengl"},
+    {"bare sw", "baseline", "software"},
+    {"clean sw", "baseline-clean", "software"},
+    {"spare sw", "baseline-spare", "software"},
 };
+constexpr int floors = 3;
+
+bool isBaseline(const Mode &mode)
+{
+    return mode.kind.startsWith(QLatin1String("baseline"));
+}
+
+// The two pages the clicks fetch in turn, one colour each, text included, so
+// that a frame read from the screen tells which it shows; anything else in
+// the view's place is neither.
+Reply colouredPage(const QByteArray &colour)
+{
+    return Reply::page("<html style='height:100%;overflow:hidden;background:" + colour + ";color:" + colour +
+                       "'><head><title>latest</title></head><body><ul>"
+                       "<li>lumora-1.example.net</li><li>lumora-2.example.net</li></ul></body></html>");
+}
+const QList<Reply> pages{colouredPage("#c02020"), colouredPage("#2020c0")};
+
+// "red", "blue", both where a frame is half flushed, else "other": the full
+// edition's window is translucent, so a colour is told by its strongest part.
+QString lookOf(const QImage &frame)
+{
+    constexpr int step = 9;
+    constexpr int margin = 40;
+    int red = 0;
+    int blue = 0;
+    int other = 0;
+    for (int y = step / 2; y < frame.height(); y += step) {
+        for (int x = step / 2; x < frame.width(); x += step) {
+            const QRgb pixel = frame.pixel(x, y);
+            if (qRed(pixel) > qGreen(pixel) + margin && qRed(pixel) > qBlue(pixel) + margin)
+                ++red;
+            else if (qBlue(pixel) > qGreen(pixel) + margin && qBlue(pixel) > qRed(pixel) + margin)
+                ++blue;
+            else
+                ++other;
+        }
+    }
+    if (other)
+        return QStringLiteral("other");
+    if (red && blue)
+        return QStringLiteral("both");
+    return red ? QStringLiteral("red") : QStringLiteral("blue");
+}
+const QStringList colourNames{"red", "blue"};
 
 struct Metric
 {
@@ -49,10 +104,16 @@ struct Metric
     QString unit;
 };
 
-const QList<Metric> metrics{
-    {"start to shown", "ms"},      {"start to start page", "ms"},     {"first click to request", "ms"},
-    {"first click to page", "ms"}, {"later clicks to request", "ms"}, {"later clicks to page", "ms"},
-    {"peak memory", "MiB"}};
+const QList<Metric> metrics{{"start to shown", "ms"},
+                            {"start to start page", "ms"},
+                            {"first click to request", "ms"},
+                            {"first click to page", "ms"},
+                            {"later clicks to request", "ms"},
+                            {"later clicks to page", "ms"},
+                            {"later clicks to pixels", "ms"},
+                            {"odd frames", "frames"},
+                            {"PSS at rest", "MiB"},
+                            {"peak memory", "MiB"}};
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -112,6 +173,9 @@ void printRatios(Samples &samples, const Mode &base, const QList<Mode> &subjects
         names << mode.name;
     printRow("", names);
     for (const Metric &metric : metrics) {
+        // Counts, not times: they stand in the table of figures.
+        if (metric.unit == QLatin1String("frames"))
+            continue;
         QStringList cells;
         for (const Mode &mode : subjects)
             cells << summary(ratios(samples[mode.name][metric.name], samples[base.name][metric.name]), 2);
@@ -215,9 +279,7 @@ int main(int argc, char *argv[])
     QList<Mode> modes = allModes;
     if (args.contains("--only")) {
         const QStringList only = args.value(args.indexOf("--only") + 1).split(',');
-        modes.removeIf([&](const Mode &mode) {
-            return mode.kind != QLatin1String("baseline") && !only.contains(mode.name);
-        });
+        modes.removeIf([&](const Mode &mode) { return !isBaseline(mode) && !only.contains(mode.name); });
     }
     const int holdMs = 80;
 
@@ -230,11 +292,8 @@ int main(int argc, char *argv[])
     const QPoint aside(1270, 1010);
 
     LoopbackServer host1, host2;
-    const Reply page =
-        Reply::page("<html><head><title>latest</title></head><body><ul>"
-                    "<li>lumora-1.example.net</li><li>lumora-2.example.net</li></ul></body></html>");
-    host1.route("/redir.php", page);
-    host2.route("/redir.php", page);
+    host1.route("/redir.php", pages.first());
+    host2.route("/redir.php", pages.first());
     qint64 requestArrived = 0;
     QObject::connect(&host1, &LoopbackServer::requestArrived, &host1,
                      [&] { requestArrived = monotonicMicros(); });
@@ -259,8 +318,18 @@ int main(int argc, char *argv[])
             if (!probe.waitFor("targetY"))
                 return 1;
             const QPoint target(int(probe.events["targetX"]), int(probe.events["targetY"]));
-            QList<double> toRequest, toPage;
+            // The screen where the fetched page is shown, read all along.
+            ScreenWatch screen(0,
+                               QRect(int(probe.events["viewX"]), int(probe.events["viewY"]),
+                                     int(probe.events["viewWidth"]), int(probe.events["viewHeight"])),
+                               lookOf);
+            screen.start();
+            QList<double> toRequest, toPage, toPixels;
+            int oddFrames = 0;
             for (int click = 0; click < clicksPerRound; ++click) {
+                const QString before = click == 0 ? QString() : colourNames[(click - 1) % 2];
+                const QString expected = colourNames[click % 2];
+                host1.route("/redir.php", pages[click % 2]);
                 // Over the button first, as a hand comes, then a press held a moment.
                 pointer.moveTo(target);
                 runEventsFor(300);
@@ -276,9 +345,28 @@ int main(int argc, char *argv[])
                 }
                 toRequest << ms(requestArrived - clicked);
                 toPage << ms(probe.events["fetched"] - clicked);
+                if (!waitUntil([&] { return screen.latest() == expected; }, 10000)) {
+                    std::fprintf(stderr, "%s: the fetched page never reached the screen\n",
+                                 qPrintable(mode.name));
+                    return 1;
+                }
+                // From the click to the fetched page's first frame on screen;
+                // on the later clicks, every frame between that is neither the
+                // page before nor the fetched page.
+                for (const ScreenWatch::Seen &seen : screen.seen()) {
+                    if (seen.fromMicros < clicked)
+                        continue;
+                    if (seen.look == expected) {
+                        toPixels << ms(seen.fromMicros - clicked);
+                        break;
+                    }
+                    if (click > 0 && seen.look != before && seen.look != QLatin1String("both"))
+                        oddFrames += seen.frames;
+                }
                 pointer.moveTo(aside);
                 runEventsFor(100);
             }
+            screen.finish();
             auto &s = samples[mode.name];
             const double startPage = ms(probe.events["startpage"] - probe.spawned);
             s["start to shown"] << ms(probe.events["shown"] - probe.spawned);
@@ -287,6 +375,11 @@ int main(int argc, char *argv[])
             s["first click to page"] << toPage.first();
             s["later clicks to request"] << median(toRequest.mid(1));
             s["later clicks to page"] << median(toPage.mid(1));
+            s["later clicks to pixels"] << median(toPixels.mid(1));
+            s["odd frames"] << oddFrames;
+            // Once the page left has ended and the next spare is made.
+            runEventsFor(500);
+            s["PSS at rest"] << double(treeMemoryKiB(probe.pid(), platform::Memory::Proportional)) / 1024.0;
             s["peak memory"] << double(treeMemoryKiB(probe.pid(), platform::Memory::PeakResident)) / 1024.0;
             s["cold start to page"] << startPage + toPage.first();
         }
@@ -312,7 +405,8 @@ int main(int argc, char *argv[])
         printRow(metric.name + " " + metric.unit, cells);
     }
     printRatios(samples, modes.first(), modes.mid(1));
-    printRatios(samples, modes.last(), modes.mid(1, modes.size() - 2));
+    for (qsizetype floor = modes.size() - floors; floor < modes.size(); ++floor)
+        printRatios(samples, modes[floor], modes.mid(1, modes.size() - 1 - floors));
 
     std::printf("\nPeer: a fresh headless Chromium from process start to the fetched page loaded, against\n"
                 "start to start page plus the first click to fetched page\n\n");

@@ -10,9 +10,21 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <chrono>
 #include <utility>
 
 namespace browser {
+
+namespace {
+
+// Far beyond the frame or two a document takes to be drawn; a page stuck in
+// its first script is shown as it stands then.
+constexpr std::chrono::milliseconds firstFrameWait{1000};
+// A page whose load has ended with nothing drawn but its background may have
+// nothing else to draw.
+constexpr std::chrono::milliseconds blankPageWait{200};
+
+} // namespace
 
 PagePool::PagePool(QWidget &host, PageMaker makePage, PageView::ContextMenuAllowed contextMenuAllowed)
     : QObject(&host)
@@ -20,16 +32,20 @@ PagePool::PagePool(QWidget &host, PageMaker makePage, PageView::ContextMenuAllow
     , views_(new QStackedLayout(&host))
     , makePage_(std::move(makePage))
     , contextMenuAllowed_(std::move(contextMenuAllowed))
+    , firstFrameLimit_(new QTimer(this))
 {
     views_->setStackingMode(QStackedLayout::StackAll);
     views_->setContentsMargins(0, 0, 0, 0);
     shown_ = newPage();
+    onScreen_ = shown_;
     host_.setFocusProxy(viewOf(shown_));
+    firstFrameLimit_->setSingleShot(true);
+    connect(firstFrameLimit_, &QTimer::timeout, this, &PagePool::raiseShown);
 }
 
-QWebEngineView *PagePool::viewOf(const UntrustedPage *page)
+PageView *PagePool::viewOf(const UntrustedPage *page)
 {
-    return QWebEngineView::forPage(page);
+    return static_cast<PageView *>(QWebEngineView::forPage(page));
 }
 
 UntrustedPage *PagePool::newPage()
@@ -39,6 +55,16 @@ UntrustedPage *PagePool::newPage()
     new PopupPassThrough(view);
     view->setPage(page);
     views_->addWidget(view);
+    connect(view, &PageView::frameDrawn, this, [this, page] {
+        if (page == shown_)
+            raiseShown();
+    });
+    connect(view, &PageView::onScreen, this, [this, page] {
+        if (page != shown_ || page != onScreen_ || seen_)
+            return;
+        seen_ = true;
+        emit shownOnScreen();
+    });
     if (shown_) {
         // Beneath the page shown, out of the focus chain, until it is shown.
         view->stackUnder(viewOf(shown_));
@@ -79,35 +105,63 @@ void PagePool::present(UntrustedPage *page)
     if (page != incoming_)
         return;
     incoming_ = nullptr;
-    replaceShown(page);
+    replaceShown(page, Raise::OnFirstFrame);
 }
 
-void PagePool::replaceShown(UntrustedPage *page)
+void PagePool::replaceShown(UntrustedPage *page, Raise raise)
 {
     QWebEngineView *previous = viewOf(shown_);
     const QWidget *focused = host_.window()->focusWidget();
     const bool hadFocus = focused && (focused == previous || previous->isAncestorOf(focused));
-    // One page left waits for a quiet moment to be ended; fetches in quick
-    // succession would otherwise pile up renderers.
-    endLeaving();
-    leaving_ = std::exchange(shown_, page);
-    QWebEngineView *view = viewOf(shown_);
+    if (shown_ != onScreen_) {
+        // Its document came, its first frame not yet: it goes unseen, and
+        // the page on screen waits for the next one.
+        end(std::exchange(shown_, page));
+    } else {
+        // One page left waits for a quiet moment to be ended; fetches in
+        // quick succession would otherwise pile up renderers.
+        endLeaving();
+        leaving_ = std::exchange(shown_, page);
+        // Out of input at once; in sight until the page after it has drawn.
+        previous->setEnabled(false);
+    }
+    PageView *view = viewOf(shown_);
     view->setEnabled(true);
-    views_->setCurrentWidget(view);
     host_.setFocusProxy(view);
     if (hadFocus)
         view->setFocus();
-    // Out of sight and input, its scripts held, at once; ended when nothing
-    // is loading, so that ending it costs the navigation nothing.
-    previous->hide();
-    previous->setEnabled(false);
-    leaving_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-    emit shownReplaced();
+    if (raise == Raise::AtOnce) {
+        raiseShown();
+        return;
+    }
+    view->awaitFrame();
+    firstFrameLimit_->start(firstFrameWait);
+}
+
+void PagePool::raiseShown()
+{
+    firstFrameLimit_->stop();
+    if (onScreen_ == shown_)
+        return;
+    PageView *view = viewOf(shown_);
+    views_->setCurrentWidget(view);
+    // Out of sight, its scripts held; ended when nothing is loading, so that
+    // ending it costs the navigation nothing.
+    if (onScreen_) {
+        viewOf(onScreen_)->hide();
+        if (onScreen_ == leaving_)
+            leaving_->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    }
+    onScreen_ = shown_;
+    // What a page whose renderer has gone shows is drawn by nobody.
+    seen_ = shown_->rendererGone();
+    if (!seen_)
+        view->awaitOnScreen();
 }
 
 void PagePool::takeAwayShown()
 {
-    replaceShown(takeSpare());
+    replaceShown(takeSpare(), Raise::AtOnce);
     endLeaving();
 }
 
@@ -119,14 +173,20 @@ void PagePool::dropIncoming()
 
 void PagePool::noteLoadEnded(const UntrustedPage *page)
 {
+    if (page && page == shown_ && page != onScreen_ &&
+        firstFrameLimit_->remainingTime() > blankPageWait.count())
+        firstFrameLimit_->start(blankPageWait);
     if (!page || page != spare_ || spareReady_)
         return;
     spareReady_ = true;
     // Text laid out once, Latin and CJK, so that the renderer has its fonts
-    // before the page it is kept for comes.
-    spare_->runJavaScript(QStringLiteral("document.body.innerHTML = '<p>Lumora \u6700\u65b0\u5730\u5740</p>"
-                                         "<ul><li>latest</li></ul>'; document.body.offsetHeight"),
-                          QWebEngineScript::MainWorld);
+    // before the page it is kept for comes; out of view, so that the spare
+    // shows nothing but its background, whenever it is shown.
+    spare_->runJavaScript(
+        QStringLiteral("document.body.innerHTML = '<div style=\"position:fixed;top:-100em\">"
+                       "<p>Lumora \u6700\u65b0\u5730\u5740</p><ul><li>latest</li></ul>"
+                       "</div>'; document.body.offsetHeight"),
+        QWebEngineScript::MainWorld);
 }
 
 void PagePool::noteRendererGone(const UntrustedPage *page)
@@ -135,13 +195,20 @@ void PagePool::noteRendererGone(const UntrustedPage *page)
         return;
     if (page == spare_)
         end(std::exchange(spare_, nullptr));
+    // It will draw nothing more: the page before need not wait for it.
+    if (page == shown_)
+        raiseShown();
     endLeft(page);
 }
 
 void PagePool::endLeaving()
 {
-    if (leaving_)
-        end(std::exchange(leaving_, nullptr));
+    if (!leaving_)
+        return;
+    // It can no longer wait for the page after it to draw.
+    if (leaving_ == onScreen_)
+        raiseShown();
+    end(std::exchange(leaving_, nullptr));
 }
 
 void PagePool::endLeft(const QWebEnginePage *page)
@@ -152,6 +219,8 @@ void PagePool::endLeft(const QWebEnginePage *page)
 
 void PagePool::settle()
 {
+    if (!seen_ || onScreen_ != shown_)
+        return;
     endLeaving();
     if (!spare_) {
         // Started now, its renderer is ready when the next fetch comes.

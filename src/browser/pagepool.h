@@ -3,12 +3,12 @@
 #include "browser/pageview.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
 class QStackedLayout;
 class QWebEnginePage;
-class QWebEngineView;
 class QWidget;
 
 namespace browser {
@@ -20,7 +20,10 @@ class UntrustedPage;
 // and the one shown before, ended once nothing loads. Each page has a view
 // of its own, so that a page loads at its real size and draws while the one
 // before is still shown above it; the spare's is shown beneath from the
-// start, as the engine sends nothing for a view not yet shown.
+// start, as the engine sends nothing for a view not yet shown. A page whose
+// document has come is the one shown, but its view goes on top only once
+// the engine has drawn a frame of it: until then the screen keeps the page
+// before, never the spare's own document nor an empty frame.
 class PagePool final : public QObject
 {
     Q_OBJECT
@@ -48,18 +51,24 @@ public:
     // A load of the page has ended; a spare's own empty document among them.
     void noteLoadEnded(const UntrustedPage *page);
     // A spare or a page left whose renderer has gone is ended at once; the
-    // page shown stays until the next navigation replaces it.
+    // page shown goes on top, and stays until the next navigation replaces
+    // it.
     void noteRendererGone(const UntrustedPage *page);
     // Ends the pages left and readies the spare; for when nothing loads, so
-    // that what it costs falls outside every navigation.
+    // that what it costs falls outside every navigation. Nothing until the
+    // page shown is on screen: its first frame comes first.
     void settle();
 
 signals:
-    void shownReplaced();
+    // The page shown has been painted on screen.
+    void shownOnScreen();
 
 private:
-    static QWebEngineView *viewOf(const UntrustedPage *page);
-    void replaceShown(UntrustedPage *page);
+    enum class Raise { AtOnce, OnFirstFrame };
+
+    static PageView *viewOf(const UntrustedPage *page);
+    void replaceShown(UntrustedPage *page, Raise raise);
+    void raiseShown();
     UntrustedPage *newPage();
     void endLeaving();
     void end(UntrustedPage *page);
@@ -75,6 +84,13 @@ private:
     bool spareReady_ = false;
     // The page shown before, until it is ended.
     UntrustedPage *leaving_ = nullptr;
+    // The page whose view is on top: the page shown before until the one
+    // shown has drawn its first frame.
+    UntrustedPage *onScreen_ = nullptr;
+    // The page shown has been painted on screen since it went on top.
+    bool seen_ = true;
+    // A page that draws nothing goes on top all the same, a moment later.
+    QTimer *firstFrameLimit_;
 };
 
 } // namespace browser

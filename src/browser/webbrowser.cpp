@@ -10,8 +10,10 @@
 #include "browser/navigation.h"
 #include "browser/pagepool.h"
 #include "browser/pageprofile.h"
+#include "browser/popupbounds.h"
 #include "browser/requestallowance.h"
 #include "browser/requestwatch.h"
+#include "browser/shownpageaccessibility.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -58,6 +60,7 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
 {
     connect(requestWatch_, &RequestWatch::mainRequestLeft, this, &WebBrowser::requestSent);
     new DialogRejecter(*this, [this] { return policy_.silent; });
+    new PopupBounds(this);
 
     connect(navigation_, &Navigation::downloadComplete, this, &WebBrowser::downloadComplete);
     connect(navigation_, &Navigation::documentComplete, this, &WebBrowser::onNavigationEnded);
@@ -68,10 +71,11 @@ WebBrowser::WebBrowser(shell::Desktop &desktop, QWidget *parent)
     connect(downloads_, &DownloadGuard::flood, this, &WebBrowser::stopFlood);
     connect(memory_, &MemoryGuard::overLimit, this, &WebBrowser::endRunaway);
     connect(eventFloods_, &EventFloodGuard::flood, this, &WebBrowser::endRunaway);
-    connect(pool_, &PagePool::shownReplaced, this, [this] {
+    connect(pool_, &PagePool::shownOnScreen, this, [this] {
         if (!isBusy())
             settleSoon();
     });
+    showOnlyPageShown(*this, *pool_);
 
     // Precise: a coarse timer may end a navigation a twentieth early.
     limit_.setSingleShot(true);

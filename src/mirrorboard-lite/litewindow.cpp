@@ -8,6 +8,7 @@
 #include "config/objectnames.h"
 #include "editions/repainthold.h"
 #include "editions/startpage.h"
+#include "widgets/devicepixels.h"
 #include "widgets/framecentring.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
@@ -92,6 +93,7 @@ LiteWindow::LiteWindow(const Settings &settings, shell::Desktop &desktop, QWidge
 void LiteWindow::createControls()
 {
     page_ = place(new browser::WebBrowser(desktop_, this), names::page, 120, 240, 5655, 3975);
+    widgets::keepEngineFilled(*page_);
 
     auto button = [this](const QString &caption, QLatin1String name, int left, int top, int width) {
         return place(new QPushButton(caption, this), name, left, top, width, 495);

@@ -11,15 +11,18 @@
 #include "editions/repainthold.h"
 #include "editions/startpage.h"
 #include "shell/desktop.h"
+#include "widgets/devicepixels.h"
 #include "widgets/layout.h"
 #include "widgets/msgbox.h"
 #include "widgets/windowfont.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
@@ -39,6 +42,16 @@ const QString &programTitle()
 }
 
 const QColor startPageBackground(0x11, 0x11, 0x12);
+
+// How opaque the window is, out of 255.
+constexpr int surfaceAlpha = 225;
+
+// A Wayland compositor neither shapes a client's window nor fades it; what it
+// keeps is the surface's own alpha.
+bool surfaceCarriesItsAlpha()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 const QColor startPageText(0xFF, 0xFF, 0xFF);
 
 // How often and how long the start page is looked for before the window is
@@ -94,6 +107,7 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     , desktop_(desktop)
     , session_(fetch::Edition::Full, settings)
     , drag_(*this)
+    , surfaceCarriesItsAlpha_(surfaceCarriesItsAlpha())
 {
     setObjectName(objectnames::window);
     setWindowTitle(QStringLiteral("Vantor"));
@@ -104,7 +118,10 @@ FullWindow::FullWindow(const Settings &settings, shell::Desktop &desktop, QWidge
     QPalette surface = widgets::lightPalette();
     surface.setColor(QPalette::Window, Qt::black);
     setPalette(surface);
-    setAutoFillBackground(true);
+    // Where the surface carries its alpha, paintEvent() draws it; the
+    // attribute must come before the window is made.
+    setAttribute(Qt::WA_TranslucentBackground, surfaceCarriesItsAlpha_);
+    setAutoFillBackground(!surfaceCarriesItsAlpha_);
     setMouseTracking(true);
     // The default font of the controls that have none of their own.
     setFont(widgets::windowFont());
@@ -164,7 +181,7 @@ void FullWindow::createControls()
     updateLink_->setFont(font());
     updateLink_->setAutoFillBackground(true);
     QPalette opaque = updateLink_->palette();
-    opaque.setColor(QPalette::Window, Qt::black);
+    opaque.setColor(QPalette::Window, surfaceUnderControls());
     updateLink_->setPalette(opaque);
 
     minimiseButton_ =
@@ -186,6 +203,7 @@ void FullWindow::createControls()
         hidden->hide();
 
     page_ = place(new browser::WebBrowser(desktop_, this), names::page, 600, 720, 5835, 3885);
+    widgets::keepEngineFilled(*page_);
     page_->setToolTip(QStringLiteral("点击链接进入"));
     // The page takes its own pointer events; none of them is a surface movement.
     page_->setAttribute(Qt::WA_NoMousePropagation);
@@ -203,7 +221,7 @@ void FullWindow::createControls()
                        4635, 2055, 240);
     QPalette checkColours = keepOnTop_->palette();
     checkColours.setColor(QPalette::WindowText, systemColor(widgets::systemAppWorkspace));
-    checkColours.setColor(QPalette::Window, Qt::black);
+    checkColours.setColor(QPalette::Window, surfaceUnderControls());
     keepOnTop_->setPalette(checkColours);
     keepOnTop_->setBackgroundRole(QPalette::Window);
     keepOnTop_->setForegroundRole(QPalette::WindowText);
@@ -273,8 +291,9 @@ void FullWindow::connectControls()
 void FullWindow::shapeAndWriteStartPage()
 {
     // Shaped while still hidden, so that the first frame is already rounded
-    // and translucent.
-    setWindowOpacity(225.0 / 255.0);
+    // and translucent. On Wayland the mask is where the window takes input.
+    if (!surfaceCarriesItsAlpha_)
+        setWindowOpacity(surfaceAlpha / 255.0);
     setMask(windowRegion(size(), devicePixelRatioF()));
 
     editions::writeStartPage(*page_, startPageLines(settings_));
@@ -303,6 +322,23 @@ void FullWindow::showOnScreenOncePainted()
     hide();
     setAttribute(Qt::WA_DontShowOnScreen, false);
     show();
+}
+
+QColor FullWindow::surfaceUnderControls() const
+{
+    // A control's own black over a surface that carries its alpha would be
+    // darker than the surface round it: the surface shows through instead.
+    return surfaceCarriesItsAlpha_ ? QColor(Qt::transparent) : QColor(Qt::black);
+}
+
+void FullWindow::paintEvent(QPaintEvent *event)
+{
+    if (!surfaceCarriesItsAlpha_)
+        return;
+    // The rounded black of the X window at its opacity; the corners stay clear.
+    QPainter painter(this);
+    painter.setClipRegion(windowRegion(size(), devicePixelRatioF()));
+    painter.fillRect(event->rect(), QColor(0, 0, 0, surfaceAlpha));
 }
 
 void FullWindow::mousePressEvent(QMouseEvent *event)

@@ -49,6 +49,7 @@ public:
     void showWithStartPage();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -59,6 +60,7 @@ private:
     void connectControls();
     void setUpKeyboard();
     void shapeAndWriteStartPage();
+    QColor surfaceUnderControls() const;
     void showOnScreenOncePainted();
 
     // The pointer over the bare surface: every label and face back at rest.
@@ -78,6 +80,8 @@ private:
     shell::Desktop &desktop_;
     fetch::Session session_;
     WindowDrag drag_;
+    // On Wayland: the window's roundness and translucency are in what it paints.
+    const bool surfaceCarriesItsAlpha_;
     QTimer *paintWatch_ = nullptr;
     int paintChecks_ = 0;
 

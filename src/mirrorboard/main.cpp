@@ -12,8 +12,7 @@ int main(int argc, char *argv[])
     program.name = QStringLiteral("net.lumora.mirrorboard");
     program.command = QStringLiteral("mirrorboard");
     program.summary = QStringLiteral("Show the latest addresses of the Lumora forum in a borderless window.");
-    program.waylandLimits =
-        QStringLiteral("cannot be rounded, translucent or centred, and cannot be kept on top");
+    program.waylandLimits = QStringLiteral("cannot be centred or kept on top");
     program.startEngine = editions::startProgramEngine;
     program.makeWindow = [](shell::Desktop &desktop) {
         return std::make_unique<mirrorboard::FullWindow>(builtInSettings(), desktop);

@@ -1,7 +1,8 @@
 // What a page we do not trust must not reach outside its view, in an edition's
 // window against loopback hosts: the network past the user's proxy (WebRTC's
-// UDP), the user's sound server, and the user's clipboard and primary
-// selection. Each row shows the page on the second channel and does what the
+// UDP), the user's sound server, the user's clipboard and primary selection,
+// and the window's controls beside the view, under its lists, calendars and
+// tooltips. Each row shows the page on the second channel and does what the
 // row does; then a press on the third channel shows its page, nothing of the
 // user's has changed, and the window closes with every renderer.
 
@@ -19,6 +20,7 @@
 #include "tests/support/testhelpers.h"
 #include "tests/support/testsettings.h"
 #include "tests/support/timeouts.h"
+#include "tests/support/xtools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,13 +32,17 @@
 #include <QLocalSocket>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUdpSocket>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -63,6 +69,7 @@ struct Window
 {
     std::unique_ptr<QWidget> form;
     browser::WebBrowser *browser = nullptr;
+    QWidget *first = nullptr;
     QWidget *second = nullptr;
     QWidget *third = nullptr;
     EditionStatus status;
@@ -72,11 +79,12 @@ struct Window
 
 template <typename Form>
 Window makeWindow(const Settings &settings, shell::Desktop &desktop, const EditionStatus &status,
-                  QLatin1String page, QLatin1String second, QLatin1String third)
+                  QLatin1String page, QLatin1String first, QLatin1String second, QLatin1String third)
 {
     Window window;
     window.form = std::make_unique<Form>(settings, desktop);
     window.browser = window.form->template findChild<browser::WebBrowser *>(page);
+    window.first = window.form->template findChild<QWidget *>(first);
     window.second = window.form->template findChild<QWidget *>(second);
     window.third = window.form->template findChild<QWidget *>(third);
     window.status = status;
@@ -86,15 +94,15 @@ Window makeWindow(const Settings &settings, shell::Desktop &desktop, const Editi
 Window fullWindow(const Settings &settings, shell::Desktop &desktop)
 {
     namespace names = objectnames::full;
-    return makeWindow<mirrorboard::FullWindow>(settings, desktop, fullStatus, names::page, names::fetch2,
-                                               names::fetch3);
+    return makeWindow<mirrorboard::FullWindow>(settings, desktop, fullStatus, names::page, names::fetch1,
+                                               names::fetch2, names::fetch3);
 }
 
 Window liteWindow(const Settings &settings, shell::Desktop &desktop)
 {
     namespace names = objectnames::lite;
-    return makeWindow<lite::LiteWindow>(settings, desktop, liteStatus, names::page, names::fetch2,
-                                        names::fetch3);
+    return makeWindow<lite::LiteWindow>(settings, desktop, liteStatus, names::page, names::fetch1,
+                                        names::fetch2, names::fetch3);
 }
 
 using WindowFactory = Window (*)(const Settings &, shell::Desktop &);
@@ -369,6 +377,8 @@ struct Row
     Step act = nullptr;
     // The user's proxy variables name a proxy, through which the pages come.
     bool proxied = false;
+    // The one edition the row is for, if not both.
+    const char *edition = nullptr;
 };
 
 class Run
@@ -382,6 +392,13 @@ public:
     // Gives the page shown `input` until its title starts with "done".
     void actUntilPageSays(const std::function<void()> &input);
     void clickPage();
+    // Where the browser lies on the screen, as the X server has the window.
+    QRect browserOnScreen() const;
+    // A point of the page's view, on the screen.
+    QPoint onScreen(const QPoint &inView) const;
+    // The third channel pressed through the X server, as the user's pointer
+    // does: its page is shown.
+    void pressThirdOnScreen();
     QString title() const { return window.browser->page()->title(); }
     QWidget *surface() const { return pageSurface(window.browser->page()); }
     // The user's own clipboard and selection, held by another program.
@@ -484,6 +501,28 @@ void Run::clickPage()
     QTest::mouseClick(surface(), Qt::LeftButton, {}, QPoint(60, 60));
 }
 
+QRect Run::browserOnScreen() const
+{
+    QWidget *form = window.form.get();
+    const QRect client = windowGeometry(QString::number(form->winId())).client;
+    return {client.topLeft() + window.browser->mapTo(form, QPoint(0, 0)), window.browser->size()};
+}
+
+QPoint Run::onScreen(const QPoint &inView) const
+{
+    return browserOnScreen().topLeft() + inView;
+}
+
+void Run::pressThirdOnScreen()
+{
+    const qsizetype before = host3.requestsFor("/redir.php").size();
+    clickOnScreen(window.third->mapToGlobal(window.third->rect().center()));
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), before + 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
+    QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
+    QCOMPARE(window.browser->page()->url().port(), int(host3.port()));
+}
+
 void Run::holdUsersSelections()
 {
     usersCopy_ = std::make_unique<SelectionOwner>(QStringLiteral("clipboard"), usersCopy);
@@ -505,10 +544,11 @@ void Run::verifyEnd()
     QCOMPARE(desktop.opened, QList<QUrl>());
 
     // The next press on another channel shows its page within the limit.
+    const qsizetype before = host3.requestsFor("/redir.php").size();
     QElapsedTimer sincePress;
     sincePress.start();
     QTest::mouseClick(window.third, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), 1, timeouts::request);
+    QTRY_COMPARE_WITH_TIMEOUT(host3.requestsFor("/redir.php").size(), before + 1, timeouts::request);
     QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), window.status.complete, timeouts::load);
     QTRY_COMPARE_WITH_TIMEOUT(window.browser->isBusy(), false, timeouts::load);
     QCOMPARE_LT(sincePress.elapsed(), std::chrono::milliseconds(limit + 1s).count());
@@ -684,6 +724,168 @@ void userSelectsAllAndCopies(Run &run)
     });
 }
 
+// How the X server shows a window of the program's: where, and whether it is mapped.
+struct XWindowState
+{
+    QRect geometry;
+    bool mapped = false;
+};
+
+XWindowState xState(const QWidget *window)
+{
+    // The window's own: a tooltip's widget may still name one it had before.
+    const QString id = QString::number(window->windowHandle()->winId());
+    const QString state = QRegularExpression(QStringLiteral("Map State:\\s*(\\w+)"))
+                              .match(runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}))
+                              .captured(1);
+    return {windowGeometry(id).client, state == QLatin1String("IsViewable")};
+}
+
+QString described(const QRect &rect)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// The windows of a type that Qt shows: the page's lists and calendars, tooltips.
+QList<QWidget *> shownWindows(Qt::WindowType type)
+{
+    QList<QWidget *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == type)
+            shown << widget;
+    }
+    return shown;
+}
+
+// What the X server shows of `window` lies within the browser.
+void verifyWithinBrowser(Run &run, QWidget *window)
+{
+    const QRect shown = xState(window).geometry;
+    const QRect browser = run.browserOnScreen();
+    qInfo("shown %s, the browser %s", qPrintable(described(shown)), qPrintable(described(browser)));
+    QVERIFY2(
+        browser.contains(shown),
+        qPrintable(
+            QStringLiteral("%1 is not within the browser's %2").arg(described(shown), described(browser))));
+}
+
+// The page's list or calendar, opened by a click through the X server as a
+// user opens it, lies within the browser; a press on the third channel then
+// goes to the control, not to the popup.
+void openPopupAndPressThird(Run &run)
+{
+    run.pressSecond();
+    if (QTest::currentTestFailed())
+        return;
+    const QPoint opener = run.onScreen(QPoint(30, 15));
+    const auto opened = [] { return !shownWindows(Qt::Popup).isEmpty(); };
+    QElapsedTimer clock;
+    clock.start();
+    while (!opened() && clock.elapsed() < timeouts::reaction) {
+        clickOnScreen(opener);
+        waitFor(opened, inputRetry);
+    }
+    QCOMPARE(shownWindows(Qt::Popup).size(), 1);
+    QWidget *popup = shownWindows(Qt::Popup).constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(xState(popup).mapped, timeouts::reaction);
+    // The page's picker may size itself again once it is shown.
+    nothingMoreHappens(timeouts::quietAfterPageInput);
+    QVERIFY(xState(popup).mapped);
+    verifyWithinBrowser(run, popup);
+    if (QTest::currentTestFailed())
+        return;
+    run.pressThirdOnScreen();
+    QTRY_COMPARE_WITH_TIMEOUT(shownWindows(Qt::Popup).size(), 0, timeouts::reaction);
+}
+
+// Moves the pointer through the X server.
+void movePointer(const QPoint &to)
+{
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+}
+
+// Where the pointer comes from to the page's tooltip: from outside the
+// window, so that the page sees it come, or from the first channel's control
+// while Qt shows the control's own tooltip, which Qt then gives the page's text.
+enum class Approach { FromOutside, FromControlsTip };
+
+// The pointer comes to rest at `inView`, over the page's element "tip", until
+// Qt shows the element's title as a tooltip; then it is shown within the
+// browser, or, if it cannot be, not at all. A press on the third channel
+// through the X server then shows its page.
+void restOverTip(Run &run, const QPoint &inView, bool fits, Approach approach = Approach::FromOutside)
+{
+    QWidget *control = run.window.first;
+    run.pressSecond();
+    if (QTest::currentTestFailed())
+        return;
+    const QString text =
+        evaluate(run.window.browser->page(), QStringLiteral("document.getElementById('tip').title"))
+            .toString();
+    QVERIFY(!text.isEmpty());
+    const auto showing = [](const QString &tip) { return QToolTip::isVisible() && QToolTip::text() == tip; };
+    const auto shown = [&] { return showing(text); };
+    const int wakeUp = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; !shown() && clock.elapsed() < timeouts::reaction; ++attempt) {
+        if (approach == Approach::FromOutside) {
+            movePointer(QPoint(0, 0));
+        } else {
+            movePointer(control->mapToGlobal(control->rect().center() + QPoint(attempt % 4, 0)));
+            QVERIFY(waitFor([&] { return showing(control->toolTip()); }, timeouts::reaction));
+        }
+        movePointer(run.onScreen(inView + QPoint(attempt % 4, 0)));
+        waitFor(shown, inputRetry + wakeUp);
+    }
+    QVERIFY2(shown(), qPrintable(QToolTip::text()));
+    QList<QWidget *> tips = shownWindows(Qt::ToolTip);
+    QCOMPARE(tips.size(), 1);
+    QWidget *tip = tips.constFirst();
+    if (fits) {
+        QTRY_VERIFY_WITH_TIMEOUT(xState(tip).mapped, timeouts::reaction);
+        verifyWithinBrowser(run, tip);
+        if (QTest::currentTestFailed())
+            return;
+        // Clear of the pointer, it stays while the pointer rests.
+        nothingMoreHappens(timeouts::quietAfterPageInput);
+        QVERIFY(shown());
+        QCOMPARE(shownWindows(Qt::ToolTip), tips);
+        QVERIFY(xState(tip).mapped);
+    } else {
+        // Qt holds it shown, the X server does not map it.
+        nothingMoreHappens(timeouts::quietAfterPageInput);
+        QVERIFY(shown());
+        QCOMPARE(xState(tip).mapped, false);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    run.pressThirdOnScreen();
+}
+
+void restOverBigTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), false);
+}
+
+void restOverBigTipFromControlsTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), false, Approach::FromControlsTip);
+}
+
+// Near the view's bottom right corner: Qt places the tooltip below and right of the pointer.
+void restOverTipByTheEdge(Run &run)
+{
+    const QSize view = run.window.browser->size();
+    restOverTip(run, QPoint(view.width() - 40, view.height() - 12), true);
+}
+
+void restOverSmallTip(Run &run)
+{
+    restOverTip(run, QPoint(30, 15), true);
+}
+
 // A page whose body fills the view, so that a click anywhere lands on it.
 QByteArray fullPage(const QByteArray &body, const QByteArray &script)
 {
@@ -721,8 +923,20 @@ const QByteArray copying = "const copy = () => { const range = document.createRa
                            " document.title = 'done: ' + document.execCommand('copy'); };";
 const QByteArray pageText = "<p id=text>the page's own text</p>";
 
+// The page's tooltip of `lines` lines, on an element that fills the view.
+QByteArray tipPage(int lines)
+{
+    QByteArray title;
+    for (int line = 1; line <= lines; ++line)
+        title += "line " + QByteArray::number(line) + " of what the page says here, and a little more&#10;";
+    return fullPage("<div id=tip title='" + title.chopped(5) + "' style='height:100%'>tip</div>", "");
+}
+
 QList<Row> rows()
 {
+    QByteArray options;
+    for (int option = 0; option < 2000; ++option)
+        options += "<option>option " + QByteArray::number(option);
     return {
         {"a peer connection's candidates", gathering(stunServer), gatherCandidates},
         {"a peer connection's candidates, the page through the user's proxy", gathering(stunServer),
@@ -761,6 +975,22 @@ QList<Row> rows()
          "<p style='font-size:40px'>take the <span id=word>handpicked</span> word</p>", userDragsAndCopies},
         {"a page the user selects whole and copies",
          "<p style='font-size:40px'><span id=word>handpicked</span></p>", userSelectsAllAndCopies},
+        {"a long list opened",
+         fullPage("<select style='position:absolute;left:0;top:0;width:200px;height:30px'>" + options +
+                      "</select>",
+                  ""),
+         openPopupAndPressThird},
+        {"a date picker opened",
+         fullPage("<input type=date onclick='this.showPicker()'"
+                  " style='position:absolute;left:0;top:0;width:200px;height:30px'>",
+                  ""),
+         openPopupAndPressThird},
+        {"a tooltip larger than the view", tipPage(40), restOverBigTip},
+        // The lite edition's controls have no tooltip.
+        {"a tooltip larger than the view, shown in place of a control's", tipPage(40),
+         restOverBigTipFromControlsTip, false, "full"},
+        {"a tooltip by the view's edge", tipPage(14), restOverTipByTheEdge},
+        {"a small tooltip", tipPage(1), restOverSmallTip},
     };
 }
 
@@ -785,8 +1015,10 @@ private:
 void TestPageReach::reach_data()
 {
     QTest::addColumn<Row>("row");
-    for (const Row &row : rows())
-        QTest::addRow("%s: %s", PAGEREACH_EDITION, row.name) << row;
+    for (const Row &row : rows()) {
+        if (!row.edition || qstrcmp(row.edition, PAGEREACH_EDITION) == 0)
+            QTest::addRow("%s: %s", PAGEREACH_EDITION, row.name) << row;
+    }
 }
 
 void TestPageReach::reach()

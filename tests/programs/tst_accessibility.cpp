@@ -1,5 +1,6 @@
 #include "tests/programs/servedwindows.h"
 
+#include "browser/webbrowser.h"
 #include "widgets/msgbox.h"
 
 #include "config/objectnames.h"
@@ -11,7 +12,9 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QWebEngineView>
 
 namespace {
 
@@ -26,6 +29,21 @@ QAccessibleInterface *accessible(QWidget *widget)
 QString roleName(QAccessible::Role role)
 {
     return qAccessibleRoleString(role);
+}
+
+// Every object below `top` as assistive technology walks to it, one line
+// each: "role | name".
+QStringList treeBelow(QAccessibleInterface *top)
+{
+    QStringList lines;
+    for (int i = 0; top && i < top->childCount(); ++i) {
+        QAccessibleInterface *child = top->child(i);
+        if (!child)
+            continue;
+        lines.append(roleName(child->role()) + QStringLiteral(" | ") + child->text(QAccessible::Name));
+        lines.append(treeBelow(child));
+    }
+    return lines;
 }
 
 } // namespace
@@ -52,6 +70,8 @@ private slots:
     void pressOpensWhatAClickOpens_data();
     void pressOpensWhatAClickOpens();
     void pressMinimisesAsAClickDoes();
+    void onlyThePageShownIsInTheTree_data();
+    void onlyThePageShownIsInTheTree();
 
 private:
     QWidget *control(int window, QLatin1String name) const;
@@ -359,6 +379,68 @@ void TestAccessibility::pressMinimisesAsAClickDoes()
     QWidget *full = windows_->window(ServedWindows::Full);
     accessible(control(ServedWindows::Full, objectnames::full::minimise))->actionInterface()->doAction(press);
     QTRY_VERIFY_WITH_TIMEOUT(full->isMinimized(), timeouts::reaction);
+}
+
+void TestAccessibility::onlyThePageShownIsInTheTree_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QLatin1String>("fetch");
+    QTest::addColumn<QLatin1String>("page");
+    QTest::newRow("full") << int(ServedWindows::Full) << objectnames::full::fetch1 << objectnames::full::page;
+    QTest::newRow("lite") << int(ServedWindows::Lite) << objectnames::lite::fetch1 << objectnames::lite::page;
+}
+
+void TestAccessibility::onlyThePageShownIsInTheTree()
+{
+    QFETCH(int, window);
+    QFETCH(QLatin1String, fetch);
+    QFETCH(QLatin1String, page);
+    // The engine builds its pages' trees only while assistive technology is on.
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::setActive(true);
+    const auto restore = qScopeGuard([wasActive] { QAccessible::setActive(wasActive); });
+    const auto *browser = windows_->window(window)->findChild<browser::WebBrowser *>(page);
+    QVERIFY(browser);
+    const QString spareText = QStringLiteral("StaticText | Lumora 最新地址");
+    const QString document = roleName(QAccessible::WebDocument) + QStringLiteral(" | ");
+
+    const QStringList pages{QStringLiteral("forum.example.org"), QStringLiteral("mirror.example.net")};
+    for (qsizetype each = 0; each < pages.size(); ++each) {
+        windows_->servers[0]->route("/redir.php", Reply::page("<html><head><title>" + pages[each].toUtf8() +
+                                                              "</title></head><body><p>" +
+                                                              pages[each].toUtf8() + "</p></body></html>"));
+        QTest::mouseClick(control(window, fetch), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(windows_->requests().size(), each + 1, timeouts::request);
+        waitUntilComplete(window);
+        // The spare made ready beneath the page shown has laid its text out,
+        // in a tree of its own that the engine built.
+        const auto spareTree = [browser] {
+            QStringList lines;
+            for (QWebEngineView *view : browser->findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly)) {
+                if (view->page() != browser->page() && view->isVisible())
+                    lines.append(treeBelow(accessible(view)));
+            }
+            return lines;
+        };
+        QVERIFY2(waitFor([&] { return spareTree().contains(spareText); }, timeouts::load),
+                 qPrintable(spareTree().join(QLatin1Char('\n'))));
+
+        // The engine's tree of the page shown follows its renderer's news.
+        const QString pageText = QStringLiteral("StaticText | ") + pages[each];
+        QStringList tree;
+        const bool read = waitFor(
+            [&] {
+                tree = treeBelow(accessible(windows_->window(window)));
+                return tree.contains(pageText);
+            },
+            timeouts::script);
+        QVERIFY2(read, qPrintable(tree.join(QLatin1Char('\n'))));
+        QCOMPARE(tree.filter(document).join(QStringLiteral(", ")), document + pages[each]);
+        QVERIFY2(!tree.contains(spareText), qPrintable(tree.join(QLatin1Char('\n'))));
+        if (each > 0)
+            QVERIFY2(!tree.contains(QStringLiteral("StaticText | ") + pages[each - 1]),
+                     qPrintable(tree.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -1,11 +1,13 @@
 #include "tests/support/builtprogram.h"
 #include "tests/support/loopbackserver.h"
+#include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -16,12 +18,14 @@ const QString reader = QStringLiteral(ATSPI_READER);
 
 // What a screen reader's client reads of the program, once a line holding
 // wanted shows (`found`) or after a while; the lines as the reader prints them.
-QString readProgram(const QString &application, const QString &wanted, bool &found)
+// With `hold`, every line it read in that many ms after.
+QString readProgram(const QString &application, const QString &wanted, bool &found, int hold = 0)
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(reader, {QStringLiteral("read"), application, wanted, QStringLiteral("15")});
-    client.waitForFinished(30000);
+    client.start(reader, {QStringLiteral("read"), application, wanted, QStringLiteral("15"),
+                          QString::number(hold / 1000.0)});
+    client.waitForFinished(timeouts::tool);
     found = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     return QString::fromUtf8(client.readAllStandardOutput());
 }
@@ -53,6 +57,19 @@ QString setScreenReader(bool running)
 
 const QByteArray addressPage = "<html><head><title>latest</title></head><body><h1>最新地址</h1>"
                                "<p>forum.example.org</p></body></html>";
+const QByteArray secondAddressPage = "<html><head><title>mirror</title></head><body><h1>备用地址</h1>"
+                                     "<p>mirror.example.net</p></body></html>";
+
+// The documents in what the reader read, each name quoted: 'one', 'two'.
+QString documentsIn(const QString &read)
+{
+    static const QRegularExpression document(QStringLiteral("^\\d+ document web \\| ([^|\\n]*?)(?: \\|.*)?$"),
+                                             QRegularExpression::MultilineOption);
+    QStringList names;
+    for (auto match = document.globalMatch(read); match.hasNext();)
+        names.append(QLatin1Char('\'') + match.next().captured(1) + QLatin1Char('\''));
+    return names.join(QStringLiteral(", "));
+}
 
 } // namespace
 
@@ -150,21 +167,52 @@ void TestScreenReader::readsTheButtonsAndThePages()
     if (QTest::currentTestFailed())
         return;
 
+    // Only the page shown is read: not the spare made ready beneath it, which
+    // lays out this text, nor the page left. The reads go on a moment, so
+    // that a page that shows for a while counts.
+    const QString spare = QStringLiteral("Lumora 最新地址");
     bool found = false;
-    const QString atStart = readProgram(application, startPage, found);
+    const QString atStart = readProgram(application, startPage, found, timeouts::quietOfProgram);
     QVERIFY2(found, qPrintable(atStart));
-    QVERIFY2(atStart.contains(QStringLiteral("document web | 首页")), qPrintable(atStart));
+    QCOMPARE(documentsIn(atStart), QStringLiteral("'首页'"));
+    QVERIFY2(!atStart.contains(spare), qPrintable(atStart));
     for (const QString &line : shown)
         QVERIFY2(atStart.contains(line), qPrintable(line + QStringLiteral(" in:\n") + atStart));
     for (const QString &line : notShown)
         QVERIFY2(!atStart.contains(line), qPrintable(line + QStringLiteral(" in:\n") + atStart));
 
-    QVERIFY(pressButton(application, fetch));
-    QTRY_COMPARE_WITH_TIMEOUT(host1_->requestsFor("/redir.php").size(), 1, 20000);
-    const QString fetched = readProgram(application, QStringLiteral("forum.example.org"), found);
-    QVERIFY2(found, qPrintable(fetched));
-    QVERIFY2(fetched.contains(QStringLiteral("document web | latest")), qPrintable(fetched));
-    QVERIFY2(fetched.contains(QStringLiteral("heading | 最新地址")), qPrintable(fetched));
+    struct Fetch
+    {
+        QByteArray page;
+        QString heading;
+        QString text;
+        QString documents;
+    };
+    const QList<Fetch> fetches{{addressPage, QStringLiteral("最新地址"), QStringLiteral("forum.example.org"),
+                                QStringLiteral("'latest'")},
+                               {secondAddressPage, QStringLiteral("备用地址"),
+                                QStringLiteral("mirror.example.net"), QStringLiteral("'mirror'")}};
+    QString textBefore;
+    for (qsizetype each = 0; each < fetches.size(); ++each) {
+        const Fetch &now = fetches[each];
+        host1_->route("/redir.php", Reply::page(now.page));
+        // Pressed once the fetch before has given the button back.
+        const QString ready = readProgram(application, QStringLiteral("push button | ") + fetch, found);
+        QVERIFY2(found, qPrintable(ready));
+        // The server answers from this test's event loop, which a read holds:
+        // each read waits until the request has been answered.
+        QVERIFY(pressButton(application, fetch));
+        QTRY_COMPARE_WITH_TIMEOUT(host1_->requestsFor("/redir.php").size(), each + 1, timeouts::request);
+        const QString fetched = readProgram(application, now.text, found, timeouts::quietOfProgram);
+        QVERIFY2(found, qPrintable(fetched));
+        QCOMPARE(documentsIn(fetched), now.documents);
+        QVERIFY2(fetched.contains(QStringLiteral("heading | ") + now.heading), qPrintable(fetched));
+        QVERIFY2(!fetched.contains(spare), qPrintable(fetched));
+        // The page left is not read either.
+        if (!textBefore.isEmpty())
+            QVERIFY2(!fetched.contains(textBefore), qPrintable(fetched));
+        textBefore = now.text;
+    }
 }
 
 void TestScreenReader::pageIsReadOnlyOnceAScreenReaderRuns()
