@@ -1,12 +1,13 @@
 #include "browser/pageprofile.h"
 
 #include "browser/clipboardguard.h"
+#include "browser/requestallowance.h"
 
 #include <QWebEngineProfile>
 
 namespace browser {
 
-QWebEngineProfile *makePageProfile(QWebEngineUrlRequestInterceptor *interceptor, QObject *parent)
+QWebEngineProfile *makePageProfile(RequestWatch *watch, QObject *parent)
 {
     // A profile without a storage name is off the record: nothing on disk.
     // What the engine still makes for the storage APIs goes below the data
@@ -15,7 +16,7 @@ QWebEngineProfile *makePageProfile(QWebEngineUrlRequestInterceptor *interceptor,
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
-    profile->setUrlRequestInterceptor(interceptor);
+    new RequestAllowance(*watch, profile);
     // The clipboard is the desktop's, not the profile's: a page's script
     // would reach it whatever the profile.
     ClipboardGuard::guardApplication();

@@ -1,8 +1,8 @@
 #include "browser/requestwatch.h"
 
-namespace browser {
+#include <QWebEngineUrlRequestInfo>
 
-RequestWatch::RequestWatch(QObject *parent) : QWebEngineUrlRequestInterceptor(parent) {}
+namespace browser {
 
 void RequestWatch::expect()
 {
@@ -16,7 +16,7 @@ void RequestWatch::forget()
     waiting_ = false;
 }
 
-void RequestWatch::interceptRequest(QWebEngineUrlRequestInfo &info)
+void RequestWatch::see(QWebEngineUrlRequestInfo &info)
 {
     // A worker would answer the later navigations of its origin itself, and
     // the request of a fetch would never reach the service.

@@ -12,6 +12,7 @@
 #include "browser/pageprofile.h"
 #include "browser/popupbounds.h"
 #include "browser/profileend.h"
+#include "browser/requestallowance.h"
 #include "browser/requestwatch.h"
 #include "browser/shownpageaccessibility.h"
 
@@ -123,6 +124,7 @@ UntrustedPage *WebBrowser::makePage()
     QWebEngineProfile *profile = makePageProfile(requestWatch_, this);
     profileend::outliveBrowser(profile);
     auto *page = new UntrustedPage(profile, policy_, this);
+    RequestAllowance::of(page)->watch(page);
     freedMemory_->watch(profile);
     // It ends the profile too, once the page and its downloads are done with it.
     downloads_->watch(profile, page);
@@ -188,6 +190,10 @@ void WebBrowser::beginNavigation(Navigation::Origin origin)
 
 void WebBrowser::startLoad(const std::function<void(QWebEnginePage *)> &load)
 {
+    // Nothing of the page shown, nor of one still loading, reaches the
+    // network from now on: they are left.
+    RequestAllowance::pageLeft(pool_->shown());
+    RequestAllowance::pageLeft(pool_->incoming());
     pool_->dropIncoming();
     watch_.start();
     // A page of its own, shown once its document arrives: whatever the page
@@ -293,6 +299,7 @@ void WebBrowser::onNavigationEnded(bool succeeded)
 {
     requestWatch_->forget();
     watch_.stop();
+    RequestAllowance::pageCompleted(pool_->shown());
     emit documentComplete(succeeded);
     settleSoon();
 }
