@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,9 +30,33 @@ struct WatchedPage
     qint64 rendererParent = 0;
 };
 
-// How far back the main process's memory is looked at when a page comes to
-// be shown: the pages of the moment reach the thread a reading or two late.
-constexpr std::chrono::milliseconds lookBack{1000};
+// The shared memory open in a process is looked at every this many readings:
+// its open files take a twentieth of a ms to read for a renderer, a third
+// of one for the main process, the resident size a hundredth.
+constexpr int readingsPerLookAtShared = 10;
+
+// What process `id` holds: read in full now and then, its resident size in
+// between, with the shared memory it held besides when last read in full.
+class HeldReading
+{
+public:
+    qint64 of(qint64 id, bool inFull)
+    {
+        const qint64 resident = platform::memoryOf(id, platform::Memory::Resident);
+        if (inFull)
+            sharedBesides_[id] =
+                std::max<qint64>(0, platform::memoryOf(id, platform::Memory::Held) - resident);
+        return resident + sharedBesides_.value(id);
+    }
+    // Only the processes of `ids` are kept.
+    void keepOnly(const QList<qint64> &ids)
+    {
+        sharedBesides_.removeIf([&ids](const auto &entry) { return !ids.contains(entry.key()); });
+    }
+
+private:
+    QHash<qint64, qint64> sharedBesides_;
+};
 
 qint64 parentOf(qint64 id)
 {
@@ -60,10 +83,11 @@ struct MemoryGuard::Watch
 
 void MemoryGuard::Watch::run(MemoryGuard *guard, qint64 mainProcess)
 {
-    std::deque<qint64> recent;
-    const QWebEnginePage *floorOf = nullptr;
+    QList<const QWebEnginePage *> floorOf;
     qint64 floor = 0;
     QList<const QWebEnginePage *> told;
+    HeldReading held;
+    int readings = 0;
     std::unique_lock<std::mutex> lock(mutex);
     while (!wake.wait_for(lock, interval, [this] { return stop; })) {
         const QList<WatchedPage> now = pages;
@@ -71,16 +95,19 @@ void MemoryGuard::Watch::run(MemoryGuard *guard, qint64 mainProcess)
         const qint64 rendererLimit = limit;
         lock.unlock();
 
-        // What the main process grew by since the page shown came: from the
-        // least it held since, so that what pages before it gave back when
-        // they ended is not counted against it.
-        const qint64 main = platform::memoryOf(mainProcess, platform::Memory::Held);
-        recent.push_back(main);
-        if (recent.size() > std::size_t(lookBack / interval))
-            recent.pop_front();
-        if (shownNow != floorOf) {
-            floorOf = shownNow;
-            floor = *std::min_element(recent.cbegin(), recent.cend());
+        // What the main process grew by since the pages of the moment came:
+        // from the least it held since, so that what pages before them gave
+        // back as they ended is not counted against them. A navigation's own
+        // pages come and go as fast as a user presses: each is then measured
+        // from its own start.
+        const bool inFull = readings++ % readingsPerLookAtShared == 0;
+        const qint64 main = held.of(mainProcess, inFull);
+        QList<const QWebEnginePage *> watchedNow;
+        for (const WatchedPage &watched : now)
+            watchedNow << watched.page;
+        if (watchedNow != floorOf) {
+            floorOf = watchedNow;
+            floor = main;
         }
         floor = std::min(floor, main);
 
@@ -91,11 +118,15 @@ void MemoryGuard::Watch::run(MemoryGuard *guard, qint64 mainProcess)
                                           [page](const WatchedPage &w) { return w.page == page; });
                                   }),
                    told.end());
+        QList<qint64> processes{mainProcess};
+        for (const WatchedPage &watched : now)
+            processes << watched.renderer;
+        held.keepOnly(processes);
         for (const WatchedPage &watched : now) {
             if (told.contains(watched.page))
                 continue;
             const bool mainOver = watched.page == shownNow && main - floor > mainGrowthLimit;
-            if (mainOver || platform::memoryOf(watched.renderer, platform::Memory::Held) > rendererLimit) {
+            if (mainOver || held.of(watched.renderer, inFull) > rendererLimit) {
                 told << watched.page;
                 end(guard, watched);
             }
