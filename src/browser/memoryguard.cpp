@@ -193,7 +193,7 @@ void MemoryGuard::look()
         const qint64 renderer = page->renderProcessPid();
         if (renderer > 0) {
             if (!limitedParents_.contains(renderer)) {
-                platform::limitMemoryOf(renderer, limit_ + limit_ / 2);
+                platform::limitMemoryOf(renderer, 2 * limit_);
                 limitedParents_.insert(renderer, parentOf(renderer));
             }
             parents.insert(renderer, limitedParents_.value(renderer));

@@ -23,8 +23,8 @@ namespace browser {
 // A thread of its own reads the memory, and ends a renderer past a bound at
 // once, whatever the program's thread is busy with (the engine may hold it
 // for a second on a page's frames); the page itself is told of on the
-// program's thread. The system refuses a renderer more than half as much
-// again as the limit, however fast it grows. The readings cost some 0.5 % of
+// program's thread. The system refuses a renderer more than twice the
+// limit, however fast it grows. The readings cost some 0.5 % of
 // one core.
 class MemoryGuard final : public QObject
 {
