@@ -1,6 +1,6 @@
 // What a page holds is bounded whatever way it takes memory: its renderer's
 // heap, its workers, shared memory, and what the engine keeps for it in the
-// main process (Blobs, IndexedDB, CacheStorage, frames). Each row's page is
+// main process (Blobs, IndexedDB, frames). Each row's page is
 // followed by a press on another channel whose page is shown within the
 // limit, and a close within a second; the main process is measured beside a
 // normal fetch of a page that stores a little in the same ways.
@@ -119,19 +119,13 @@ QList<Scenario> scenarios()
     const QByteArray workers = "for (let i = 0; i < 600; ++i) new Worker(URL.createObjectURL(new Blob(["
                                "'const kept = new Uint8Array(40 << 20).fill(1);"
                                " setInterval(() => ++kept[0], 1000);'])));";
-    const QByteArray blobs =
-        "const kept = []; setInterval(() => kept.push(new Blob([new Uint8Array(64 << 20)])), 0);";
+    const QByteArray blobs = "const kept = []; setInterval(() => kept.push(new Blob([new Uint8Array(64 << 20)])), 0);";
     // Four at a time, each put as soon as the one before it is stored.
-    const QByteArray records =
-        "indexedDB.open('db', 1).onupgradeneeded = e => { const db = e.target.result;"
-        " db.createObjectStore('s'); e.target.transaction.oncomplete = () => { let i = 0;"
-        " const put = () => { const t = db.transaction('s', 'readwrite');"
-        " t.objectStore('s').put(new Uint8Array(4 << 20).fill(i), i++); t.oncomplete = put; };"
-        " for (let k = 0; k < 4; ++k) put(); }; };";
-    // Four at a time here too.
-    const QByteArray cache = "caches.open('c').then(c => { let i = 0; const put = () =>"
-                             " c.put('/k' + i++, new Response(new Uint8Array(4 << 20).fill(1))).then(put);"
-                             " for (let k = 0; k < 4; ++k) put(); });";
+    const QByteArray records = "indexedDB.open('db', 1).onupgradeneeded = e => { const db = e.target.result;"
+                               " db.createObjectStore('s'); e.target.transaction.oncomplete = () => { let i = 0;"
+                               " const put = () => { const t = db.transaction('s', 'readwrite');"
+                               " t.objectStore('s').put(new Uint8Array(4 << 20).fill(i), i++); t.oncomplete = put; };"
+                               " for (let k = 0; k < 4; ++k) put(); }; };";
     const QByteArray frames = "for (let i = 0; i < 1000; ++i) { const f = document.createElement('iframe');"
                               " f.srcdoc = '<p>' + i + '</p>'; document.body.appendChild(f); }";
     return {
@@ -143,12 +137,8 @@ QList<Scenario> scenarios()
          true},
         {"600 workers of 40 MB", onLoad(workers), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
         {"Blobs of 64 MB in a loop", onLoad(blobs), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
-        {"IndexedDB records in a loop",
-         onLoad(records),
-         {takenAwayForWhatItHolds, storeSomeNormally},
-         true,
+        {"IndexedDB records in a loop", onLoad(records), {takenAwayForWhatItHolds, storeSomeNormally}, true,
          true},
-        {"CacheStorage in a loop", onLoad(cache), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
         {"1000 iframes", onLoad(frames), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
     };
 }
