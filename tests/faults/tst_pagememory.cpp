@@ -36,9 +36,10 @@ qint64 programHeldKiB()
 }
 
 // How much more than before the program's processes may hold while a page
-// takes memory: the renderer up to what the system allows it, and the main
-// process what a flood may grow it by.
-constexpr qint64 programGrowthKiB = 2 * memoryLimit / 1024 + floodGrowthKiB;
+// takes memory: the renderer up to its limit, and half as much again for what
+// it may take between two readings of the guard; the main process what a
+// flood may grow it by.
+constexpr qint64 programGrowthKiB = (memoryLimit + memoryLimit / 2) / 1024 + floodGrowthKiB;
 
 // The most the program's processes hold together while it runs, read as
 // often as the memory guard reads it.
