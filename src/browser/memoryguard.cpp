@@ -111,13 +111,7 @@ void MemoryGuard::Watch::run(MemoryGuard *guard, qint64 mainProcess)
         }
         floor = std::min(floor, main);
 
-        told.erase(std::remove_if(told.begin(), told.end(),
-                                  [&now](const QWebEnginePage *page) {
-                                      return std::none_of(
-                                          now.cbegin(), now.cend(),
-                                          [page](const WatchedPage &w) { return w.page == page; });
-                                  }),
-                   told.end());
+        told.removeIf([&watchedNow](const QWebEnginePage *page) { return !watchedNow.contains(page); });
         QList<qint64> processes{mainProcess};
         for (const WatchedPage &watched : now)
             processes << watched.renderer;
