@@ -120,13 +120,15 @@ QList<Scenario> scenarios()
     const QByteArray workers = "for (let i = 0; i < 600; ++i) new Worker(URL.createObjectURL(new Blob(["
                                "'const kept = new Uint8Array(40 << 20).fill(1);"
                                " setInterval(() => ++kept[0], 1000);'])));";
-    const QByteArray blobs = "const kept = []; setInterval(() => kept.push(new Blob([new Uint8Array(64 << 20)])), 0);";
+    const QByteArray blobs =
+        "const kept = []; setInterval(() => kept.push(new Blob([new Uint8Array(64 << 20)])), 0);";
     // Four at a time, each put as soon as the one before it is stored.
-    const QByteArray records = "indexedDB.open('db', 1).onupgradeneeded = e => { const db = e.target.result;"
-                               " db.createObjectStore('s'); e.target.transaction.oncomplete = () => { let i = 0;"
-                               " const put = () => { const t = db.transaction('s', 'readwrite');"
-                               " t.objectStore('s').put(new Uint8Array(4 << 20).fill(i), i++); t.oncomplete = put; };"
-                               " for (let k = 0; k < 4; ++k) put(); }; };";
+    const QByteArray records =
+        "indexedDB.open('db', 1).onupgradeneeded = e => { const db = e.target.result;"
+        " db.createObjectStore('s'); e.target.transaction.oncomplete = () => { let i = 0;"
+        " const put = () => { const t = db.transaction('s', 'readwrite');"
+        " t.objectStore('s').put(new Uint8Array(4 << 20).fill(i), i++); t.oncomplete = put; };"
+        " for (let k = 0; k < 4; ++k) put(); }; };";
     const QByteArray frames = "for (let i = 0; i < 1000; ++i) { const f = document.createElement('iframe');"
                               " f.srcdoc = '<p>' + i + '</p>'; document.body.appendChild(f); }";
     return {
@@ -138,7 +140,10 @@ QList<Scenario> scenarios()
          true},
         {"600 workers of 40 MB", onLoad(workers), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
         {"Blobs of 64 MB in a loop", onLoad(blobs), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
-        {"IndexedDB records in a loop", onLoad(records), {takenAwayForWhatItHolds, storeSomeNormally}, true,
+        {"IndexedDB records in a loop",
+         onLoad(records),
+         {takenAwayForWhatItHolds, storeSomeNormally},
+         true,
          true},
         {"1000 iframes", onLoad(frames), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
     };
