@@ -17,14 +17,19 @@ public:
     // The engine lets go of its parts for an object a while after the object
     // itself has gone.
     static constexpr int delayMs = 200;
+    // And of what a page stored (its IndexedDB above all) only once a grace
+    // of its own has passed, some seconds later: that is given back again then.
+    static constexpr int storageDelayMs = 3000;
 
     explicit FreedMemoryReturn(QObject *parent = nullptr);
 
-    // Once `object` has gone, a moment later, the freed memory is returned.
+    // Once `object` has gone, a moment later, the freed memory is returned,
+    // and again once the engine's storage has let go.
     void watch(QObject *object);
 
 private:
     QTimer soon_;
+    QTimer later_;
 };
 
 } // namespace browser
