@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -131,9 +132,11 @@ void TestMemory::sharedMemoryHeldIsCounted()
         QCOMPARE(posix_fallocate(file, 0, taken), 0);
         break;
     case Sharing::Written: {
-        const std::unique_ptr<char[]> block(new char[taken]);
-        std::memset(block.get(), 1, taken);
-        QCOMPARE(write(file, block.get(), taken), ssize_t(taken));
+        // In pieces: a block of the file's size would stay resident itself
+        // where the allocator keeps what is freed (the sanitizer's does).
+        const std::vector<char> piece(mib, 1);
+        for (qint64 written = 0; written < taken; written += mib)
+            QCOMPARE(write(file, piece.data(), piece.size()), ssize_t(piece.size()));
         break;
     }
     case Sharing::Touched:
