@@ -70,13 +70,12 @@ void TestFloodClose::closeDuringFlood()
     QFETCH(QString, fetchControl);
     QFETCH(Closing, closing);
 
-    std::unique_ptr<LoopbackServer> hosts[3];
-    for (int i = 0; i < 3; ++i) {
-        hosts[i] = std::make_unique<LoopbackServer>(quint16(8081 + i));
-        if (QTest::currentTestFailed())
-            return;
-        hosts[i]->route("/redir.php", Reply::page(floodPage()));
-        hosts[i]->route("/flooding", Reply::page("flooding"));
+    const auto hosts = demoHosts();
+    if (QTest::currentTestFailed())
+        return;
+    for (const auto &host : hosts) {
+        host->route("/redir.php", Reply::page(floodPage()));
+        host->route("/flooding", Reply::page("flooding"));
     }
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());

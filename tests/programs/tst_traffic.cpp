@@ -51,11 +51,10 @@ void TestProgramTraffic::wholeRun()
     QFETCH(QStringList, fetchControls);
     QFETCH(Closing, closing);
 
-    std::unique_ptr<LoopbackServer> hosts[3];
-    for (int i = 0; i < 3; ++i) {
-        hosts[i] = std::make_unique<LoopbackServer>(quint16(8081 + i));
-        if (QTest::currentTestFailed())
-            return;
+    const auto hosts = demoHosts();
+    if (QTest::currentTestFailed())
+        return;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
         hosts[i]->route("/redir.php", i < 2 ? Reply::page("<html><body><p>latest</p></body></html>")
                                             : Reply::page("<h1>broken</h1>", 500));
     }
