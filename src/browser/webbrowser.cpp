@@ -34,6 +34,20 @@ const QUrl blankUrl(QStringLiteral("about:blank"));
 // How often a navigation waiting for its document is looked at.
 constexpr std::chrono::milliseconds watchInterval{100};
 
+// The engine's word for a renderer that ended as renderers end, rather than
+// one it could not start at all.
+bool rendererHadStarted(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus:
+    case QWebEnginePage::AbnormalTerminationStatus:
+    case QWebEnginePage::CrashedTerminationStatus:
+    case QWebEnginePage::KilledTerminationStatus:
+        return true;
+    }
+    return false;
+}
+
 // Error pages are the engine's own, shown in place of a document that did not come.
 bool isErrorPage(const QUrl &url)
 {
@@ -136,7 +150,8 @@ UntrustedPage *WebBrowser::makePage()
     // ended) must not run while the engine is still taking the page's
     // renderer down, nor within the news of another renderer gone with it.
     connect(
-        page, &QWebEnginePage::renderProcessTerminated, page, [this, page] { onRendererGone(page); },
+        page, &QWebEnginePage::renderProcessTerminated, page,
+        [this, page](QWebEnginePage::RenderProcessTerminationStatus status) { onRendererGone(page, status); },
         Qt::QueuedConnection);
     connect(page, &UntrustedPage::mainDocumentCreated, arrivals_,
             [this, page](const QUrl &url) { arrivals_->scriptArrival(page, url); });
@@ -285,7 +300,7 @@ void WebBrowser::onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingIn
         navigation_->loadEnded(succeeded);
 }
 
-void WebBrowser::onRendererGone(UntrustedPage *page)
+void WebBrowser::onRendererGone(UntrustedPage *page, QWebEnginePage::RenderProcessTerminationStatus status)
 {
     // The fetch under way in the page fails; once nothing loads, a spare
     // takes the place of one that went.
@@ -293,6 +308,8 @@ void WebBrowser::onRendererGone(UntrustedPage *page)
     if (isBusy() && page == pool_->navigating())
         abandon();
     settleSoon();
+    if (!rendererHadStarted(status))
+        emit rendererNotStarted();
 }
 
 void WebBrowser::onNavigationEnded(bool succeeded)

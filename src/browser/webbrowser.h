@@ -83,6 +83,9 @@ signals:
     void downloadComplete();
     // Raised for every navigation that ends, failed ones included.
     void documentComplete(bool succeeded);
+    // A page's renderer could not be started at all, rather than one that
+    // ran and ended: the engine's helpers that start renderers have gone.
+    void rendererNotStarted();
 
 private:
     UntrustedPage *makePage();
@@ -95,7 +98,7 @@ private:
     void settleSoon();
     void onArrival(QWebEnginePage *page, const QUrl &url);
     void onLoadingChanged(UntrustedPage *page, const QWebEngineLoadingInfo &info);
-    void onRendererGone(UntrustedPage *page);
+    void onRendererGone(UntrustedPage *page, QWebEnginePage::RenderProcessTerminationStatus status);
     void onNavigationEnded(bool succeeded);
     void stopFlood(QWebEnginePage *page);
     void endRunaway(QWebEnginePage *page);

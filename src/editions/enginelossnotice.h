@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWebEnginePage>
 
 class QWidget;
 
@@ -19,18 +18,13 @@ class EngineLossNotice final : public QObject
 {
     Q_OBJECT
 public:
-    // Watches the pages of every browser in `window`, those it makes later
-    // included.
+    // Listens to every browser in `window`.
     explicit EngineLossNotice(QWidget &window);
 
     static QString text();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void watch(QWebEnginePage *page);
-    void onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status);
+    void tell();
 
     QPointer<QWidget> window_;
     bool told_ = false;
