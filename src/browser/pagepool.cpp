@@ -56,8 +56,10 @@ UntrustedPage *PagePool::newPage()
     view->setPage(page);
     views_->addWidget(view);
     connect(view, &PageView::frameDrawn, this, [this, page] {
-        if (page == shown_)
+        if (page == shown_) {
             raiseShown();
+            viewOf(page)->coverEmptyFrames();
+        }
     });
     connect(view, &PageView::onScreen, this, [this, page] {
         if (page != shown_ || page != onScreen_ || seen_)

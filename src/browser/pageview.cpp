@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QPainter>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QTimer>
@@ -9,9 +10,60 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace browser {
+
+namespace {
+
+// The empty frames the engine may draw after a document's first come within
+// a few frames, and the page may draw none for a while: empty frames are
+// covered until one that is not once this has passed, ...
+constexpr std::chrono::milliseconds coverWait{200};
+// ... and never after this.
+constexpr std::chrono::milliseconds coverLimit{1000};
+// A page that stays empty is shown so, a moment later.
+constexpr std::chrono::milliseconds stillLimit{200};
+
+} // namespace
+
+// A frame of the page as it was drawn, over the engine's widget.
+class PageView::Still final : public QWidget
+{
+public:
+    explicit Still(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+    void cover(const QImage &frame)
+    {
+        frame_ = frame;
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+        update();
+    }
+
+    void uncover()
+    {
+        hide();
+        frame_ = QImage();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawImage(rect(), frame_);
+    }
+
+private:
+    QImage frame_;
+};
 
 class PageView::PaintWatch final : public QObject
 {
@@ -31,8 +83,16 @@ private:
 };
 
 PageView::PageView(ContextMenuAllowed allowed, QWidget *parent)
-    : QWebEngineView(parent), allowed_(std::move(allowed)), paintWatch_(new PaintWatch(this))
-{}
+    : QWebEngineView(parent)
+    , allowed_(std::move(allowed))
+    , paintWatch_(new PaintWatch(this))
+    , still_(new Still(this))
+{
+    coverLimit_.setSingleShot(true);
+    stillLimit_.setSingleShot(true);
+    connect(&coverLimit_, &QTimer::timeout, this, &PageView::stopWatching);
+    connect(&stillLimit_, &QTimer::timeout, this, &PageView::stopWatching);
+}
 
 QQuickWidget *PageView::surface() const
 {
@@ -43,38 +103,94 @@ QQuickWidget *PageView::surface() const
 
 void PageView::awaitFrame()
 {
-    disconnect(frameWatch_);
-    QQuickWidget *drawnInto = surface();
-    if (!drawnInto || !drawnInto->quickWindow()) {
+    if (!watchFrames(FrameWatch::FirstFilled))
         QTimer::singleShot(0, this, &PageView::frameDrawn);
+}
+
+void PageView::coverEmptyFrames()
+{
+    if (lastFilled_.isNull() || !watchFrames(FrameWatch::Covering))
         return;
-    }
-    // Queued: what the frame sets off must not run inside the drawing.
+    covering_.start();
+    coverLimit_.start(coverLimit);
+}
+
+bool PageView::watchFrames(FrameWatch watch)
+{
+    stopWatching();
+    QQuickWidget *drawnInto = surface();
+    if (!drawnInto || !drawnInto->quickWindow())
+        return false;
+    watching_ = watch;
+    // Queued: what the frame sets off must not run inside the drawing. It
+    // still runs before the window paints the frame, which is asked for
+    // once the drawing is done: a cover is up before the frame shows.
     frameWatch_ = connect(
         drawnInto->quickWindow(), &QQuickWindow::afterRendering, this, [this] { onFrame(); },
         Qt::QueuedConnection);
+    return true;
+}
+
+void PageView::stopWatching()
+{
+    disconnect(frameWatch_);
+    coverLimit_.stop();
+    stillLimit_.stop();
+    still_->uncover();
+    if (watching_ == FrameWatch::Covering)
+        lastFilled_ = QImage();
+}
+
+QImage PageView::frameHeld() const
+{
+    QQuickWidget *drawnInto = surface();
+    if (!drawnInto)
+        return QImage();
+    // Read as the widget paints the frame it holds: asking it for its frame
+    // instead would draw the scene once more, and the page with it, blank.
+    return drawnInto->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool PageView::holdsBackgroundOnly(const QImage &frame) const
+{
+    const QRgb background = page()->backgroundColor().rgba();
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
+        if (!std::all_of(line, line + frame.width(),
+                         [background](QRgb pixel) { return pixel == background; }))
+            return false;
+    }
+    return true;
 }
 
 void PageView::onFrame()
 {
-    if (QQuickWidget *drawnInto = surface()) {
+    const QImage frame = frameHeld();
+    const bool empty = holdsBackgroundOnly(frame);
+    if (watching_ == FrameWatch::FirstFilled) {
         // A new document's first frames, before it has painted anything,
-        // are its background alone; so is the spare's document. Read as the
-        // widget paints the frame it holds: asking it for its frame instead
-        // would draw the scene once more, and the page with it, blank.
-        const QImage frame = drawnInto->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        const QRgb background = page()->backgroundColor().rgba();
-        bool blank = true;
-        for (int y = 0; blank && y < frame.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(frame.constScanLine(y));
-            blank = std::all_of(line, line + frame.width(),
-                                [background](QRgb pixel) { return pixel == background; });
-        }
-        if (blank)
+        // are its background alone; so is the spare's document.
+        if (empty)
             return;
+        lastFilled_ = frame;
+        disconnect(frameWatch_);
+        emit frameDrawn();
+        return;
     }
-    disconnect(frameWatch_);
-    emit frameDrawn();
+    if (empty) {
+        if (!still_->isVisible()) {
+            still_->cover(lastFilled_);
+            stillLimit_.start(stillLimit);
+        }
+        return;
+    }
+    if (covering_.elapsed() >= coverWait.count()) {
+        stopWatching();
+        return;
+    }
+    lastFilled_ = frame;
+    stillLimit_.stop();
+    still_->uncover();
 }
 
 void PageView::awaitOnScreen()
@@ -105,6 +221,13 @@ void PageView::onSurfacePainted()
     // From the event loop: the paint is on screen once the window's backing
     // store has been flushed, right after.
     QTimer::singleShot(0, this, &PageView::onScreen);
+}
+
+void PageView::resizeEvent(QResizeEvent *event)
+{
+    QWebEngineView::resizeEvent(event);
+    if (still_->isVisible())
+        still_->setGeometry(rect());
 }
 
 void PageView::contextMenuEvent(QContextMenuEvent *event)

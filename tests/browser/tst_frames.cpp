@@ -16,20 +16,31 @@ namespace {
 const QColor firstColour(0x20, 0x60, 0xc0);
 const QColor secondColour(0x20, 0xa0, 0x40);
 
-// With `colouredLater`, the page is drawn white at first, its text white too,
-// and takes its colour from its own script a moment later.
-QByteArray solidPage(const QColor &colour, const QByteArray &text, bool colouredLater)
+// How a page takes its colour: at once; drawn white at first, its text white
+// too, and coloured by its own script a moment later; or coloured at once,
+// then white for a moment (as long as the engine may draw a frame empty)
+// from its second frame on.
+enum class Drawing { AtOnce, Later, BlankedOnce };
+
+QByteArray solidPage(const QColor &colour, const QByteArray &text, Drawing drawing)
 {
     const QByteArray name = colour.name().toLatin1();
     const QByteArray style = "height:100%;overflow:hidden;background:" + name + ";color:" + name;
-    if (!colouredLater)
-        return "<html style='" + style + "'><head><title>" + text + "</title></head><body><p>" + text +
-               "</p></body></html>";
-    return "<html style='height:100%;overflow:hidden;color:white'><head><title>" + text +
-           "</title></head><body><p>" + text +
-           "</p><script>setTimeout(() => "
-           "document.documentElement.setAttribute('style', '" +
-           style + "'), 150)</script></body></html>";
+    const QByteArray white = "height:100%;overflow:hidden;color:white";
+    const auto restyle = [](const QByteArray &to) {
+        return "document.documentElement.setAttribute('style', '" + to + "')";
+    };
+    QByteArray first = style;
+    QByteArray script;
+    if (drawing == Drawing::Later) {
+        first = white;
+        script = "setTimeout(() => " + restyle(style) + ", 150)";
+    } else if (drawing == Drawing::BlankedOnce) {
+        script = "requestAnimationFrame(() => requestAnimationFrame(() => {" + restyle(white) +
+                 "; setTimeout(() => " + restyle(style) + ", 50); }))";
+    }
+    return "<html style='" + first + "'><head><title>" + text + "</title></head><body><p>" + text + "</p>" +
+           (script.isEmpty() ? QByteArray() : "<script>" + script + "</script>") + "</body></html>";
 }
 
 // Text drawn in its background's colour may come out a shade off it.
@@ -80,6 +91,8 @@ bool isPageLook(const QString &look)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Drawing)
+
 // What the screen shows while pages are fetched one after another: the page
 // before, then the fetched page, and nothing in between.
 class TestFrames : public BrowserFixture
@@ -95,15 +108,19 @@ void TestFrames::onlyThePageBeforeAndTheFetchedPage_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QByteArray>("headerValue");
     QTest::addColumn<int>("delayMs");
-    QTest::addColumn<bool>("colouredLater");
+    QTest::addColumn<Drawing>("drawing");
 
-    QTest::newRow("pages that come at once") << QByteArray() << QByteArray() << 0 << false;
-    QTest::newRow("pages that come after a while") << QByteArray() << QByteArray() << 150 << false;
+    QTest::newRow("pages that come at once") << QByteArray() << QByteArray() << 0 << Drawing::AtOnce;
+    QTest::newRow("pages that come after a while") << QByteArray() << QByteArray() << 150 << Drawing::AtOnce;
     // Their first frames are as empty as a new page's.
-    QTest::newRow("pages that draw nothing at first") << QByteArray() << QByteArray() << 0 << true;
+    QTest::newRow("pages that draw nothing at first") << QByteArray() << QByteArray() << 0 << Drawing::Later;
+    // As the engine may draw a document's second frame empty, whatever the
+    // page does.
+    QTest::newRow("pages that draw nothing for a while after their first frame")
+        << QByteArray() << QByteArray() << 0 << Drawing::BlankedOnce;
     // The arrival script of ours is refused too: the history tells instead.
     QTest::newRow("pages that forbid scripts")
-        << QByteArray("Content-Security-Policy") << QByteArray("script-src 'none'") << 0 << false;
+        << QByteArray("Content-Security-Policy") << QByteArray("script-src 'none'") << 0 << Drawing::AtOnce;
 }
 
 void TestFrames::onlyThePageBeforeAndTheFetchedPage()
@@ -111,17 +128,20 @@ void TestFrames::onlyThePageBeforeAndTheFetchedPage()
     QFETCH(QByteArray, header);
     QFETCH(QByteArray, headerValue);
     QFETCH(int, delayMs);
-    QFETCH(bool, colouredLater);
+    QFETCH(Drawing, drawing);
     const QList<QByteArray> paths{"/first", "/second"};
     const QList<QColor> colours{firstColour, secondColour};
     for (int i = 0; i < 2; ++i) {
-        Reply reply = Reply::page(solidPage(colours[i], paths[i].mid(1), colouredLater));
+        Reply reply = Reply::page(solidPage(colours[i], paths[i].mid(1), drawing));
         reply.delay = std::chrono::milliseconds(delayMs);
         if (!header.isEmpty())
             reply.headers.append(qMakePair(header, headerValue));
         server_->route(paths[i], reply);
     }
-    QVERIFY(loadAndWait(server_->url(QStringLiteral("/first"))));
+    // Drawn at once: what its page before shows is the empty page a browser
+    // starts with.
+    server_->route("/start", Reply::page(solidPage(firstColour, "first", Drawing::AtOnce)));
+    QVERIFY(loadAndWait(server_->url(QStringLiteral("/start"))));
 
     ScreenWatch watch(quint32(browser_->window()->winId()),
                       QRect(browser_->mapTo(browser_->window(), QPoint(0, 0)), browser_->size()), lookOf);
