@@ -215,15 +215,29 @@ void TestRequests::requestsBoundOnceComplete()
     QWebEnginePage *page = browser_->page();
     if (!later.isEmpty())
         evaluate(page, QString::fromUtf8(later + "; true"));
-    QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), 1 + whileLoading + onceComplete, timeouts::script);
+    const int most = 1 + whileLoading + onceComplete;
+    const auto scriptOn = [page] {
+        return page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+    };
+    if (stopped)
+        QTRY_COMPARE_WITH_TIMEOUT(scriptOn(), false, timeouts::script);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(server_->requests().size(), most, timeouts::script);
     // Ten times as long as the page asks at its pace.
     nothingMoreHappens();
-    QCOMPARE(server_->requests().size(), 1 + whileLoading + onceComplete);
+    const int made = int(server_->requests().size());
+    if (stopped) {
+        // Stopping the page cancels what was let go but not yet sent: a
+        // frame's load among them.
+        QVERIFY2(made > 1 + whileLoading && made <= most,
+                 qPrintable(QStringLiteral("%1 requests, %2 at most").arg(made).arg(most)));
+    } else {
+        QCOMPARE(made, most);
+    }
     // The page stays, stopped or not, and so does what its fetch came to.
     QCOMPARE(browser_->page(), page);
     QCOMPARE(page->url().path(), shownPath);
-    QTRY_COMPARE_WITH_TIMEOUT(page->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled),
-                              !stopped, timeouts::reaction);
+    QCOMPARE(scriptOn(), !stopped);
     for (const QList<QVariant> &completion : std::as_const(*completions_))
         QCOMPARE(completion.first().toBool(), true);
 }

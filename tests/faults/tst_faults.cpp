@@ -138,7 +138,7 @@ QList<Scenario> scenarios()
         {"downloads started without end, three times in a row", downloadFlood, fetchSecond, true, true, 3},
         {"a download the page starts once loaded", downloadsOnLoad(1), lookAgainLater, true, false},
         // Fewer than the engine lets a script start in its first second.
-        {"five downloads the page starts at once when loaded", downloadsOnLoad(5), fetchTakenAway, true,
+        {"eight downloads the page starts at once when loaded", downloadsOnLoad(8), fetchTakenAway, true,
          false},
         {"downloads started without end in frames", Reply::page(fullPage("<p>flood</p>" + floodingFrames)),
          fetchSecond, true, true},

@@ -93,7 +93,7 @@ void takenAwayForWhatItHolds(Run &run)
 {
     const HeldPeak held;
     run.fetchRowPresses([&run] {
-        QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().port(), -1, timeouts::script);
+        QTRY_COMPARE_WITH_TIMEOUT(run.browser()->page()->url().port(), -1, timeouts::memoryTaken);
         QCOMPARE(run.edition.status(), run.edition.texts.complete);
     });
     verifyHeldPeak(held);
@@ -129,7 +129,8 @@ QList<Scenario> scenarios()
         " const put = () => { const t = db.transaction('s', 'readwrite');"
         " t.objectStore('s').put(new Uint8Array(4 << 20).fill(i), i++); t.oncomplete = put; };"
         " for (let k = 0; k < 4; ++k) put(); }; };";
-    const QByteArray frames = "for (let i = 0; i < 1000; ++i) { const f = document.createElement('iframe');"
+    // Twice what takes the main process past its growth limit.
+    const QByteArray frames = "for (let i = 0; i < 2000; ++i) { const f = document.createElement('iframe');"
                               " f.srcdoc = '<p>' + i + '</p>'; document.body.appendChild(f); }";
     return {
         {"fetch() every 10 ms", onLoad(poll), {holdsNoMoreThanAPage, storeSomeNormally}, true, true},
@@ -145,7 +146,7 @@ QList<Scenario> scenarios()
          {takenAwayForWhatItHolds, storeSomeNormally},
          true,
          true},
-        {"1000 iframes", onLoad(frames), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
+        {"2000 iframes", onLoad(frames), {takenAwayForWhatItHolds, storeSomeNormally}, true, true},
     };
 }
 

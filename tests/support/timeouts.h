@@ -13,6 +13,9 @@ namespace timeouts {
 constexpr int reaction = 5000;
 // A page's script answers, or does what it was loaded to do.
 constexpr int script = 10000;
+// A page's script has taken memory past a limit: a heap filled, frames made
+// by the thousand, each with the main process's help.
+constexpr int memoryTaken = 20000;
 // A request of a click or a navigation reaches the loopback server, the
 // engine's start included.
 constexpr int request = 15000;
