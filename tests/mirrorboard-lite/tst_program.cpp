@@ -68,7 +68,7 @@ void TestLiteProgram::resizeIsRefused()
 void TestLiteProgram::closingEndsTheProgram()
 {
     // The window manager's Alt+F4 asks the window to close (WM_DELETE_WINDOW).
-    program_->pressKeys("alt+F4");
+    program_->closeWithAltF4();
     program_->verifyEndsWithStatusZero();
 }
 

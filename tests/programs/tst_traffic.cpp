@@ -83,7 +83,7 @@ void TestProgramTraffic::wholeRun()
     if (closing == Closing::ByItsLabel)
         built.click(objectnames::full::close);
     else
-        built.pressKeys("alt+F4");
+        built.closeWithAltF4();
     built.verifyEndsWithStatusZero();
 
     for (const auto &host : hosts) {

@@ -4,6 +4,7 @@
 #include "tests/support/timeouts.h"
 #include "tests/support/xtools.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -82,6 +83,17 @@ void BuiltProgram::pressKeys(const QString &keys)
 {
     runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_,
                                         QStringLiteral("key"), keys});
+}
+
+void BuiltProgram::closeWithAltF4()
+{
+    QDeadlineTimer deadline(timeouts::program);
+    do {
+        pressKeys(QStringLiteral("alt+F4"));
+        if (waitFor([this] { return state() == QProcess::NotRunning || !visibleWindows().contains(window_); },
+                    timeouts::reaction))
+            return;
+    } while (!deadline.hasExpired());
 }
 
 void BuiltProgram::type(const QString &text)

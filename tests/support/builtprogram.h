@@ -51,6 +51,10 @@ public:
     void click(const QString &control);
     // Keys by their X names ("alt+F4"), pressed on the window.
     void pressKeys(const QString &keys);
+    // Alt+F4, with which the window manager asks the window to close; again
+    // while the window is still shown a moment later, as the window manager
+    // now and then loses a press that comes as it hands the window the focus.
+    void closeWithAltF4();
     // Text typed into whatever has the focus.
     void type(const QString &text);
 
