@@ -5,8 +5,11 @@
 // X server as a user's would. Then a soak of many fetches per subject, and a
 // fresh headless Chromium loading the same page, the user's alternative.
 //
-//   edition-timings [--runs N] [--soak FETCHES] [--only "full sw,lite sw"]
-//   (--soak 0 leaves the soak out; --only measures those beside the baselines)
+//   edition-timings [--runs N] [--soak FETCHES] [--only "full sw,lite sw"] [--strip DIR]
+//   (--soak 0 leaves the soak out; --only measures those beside the baselines;
+//   --strip saves what the screen showed of each subject's second click in
+//   the first round: DIR/<subject>.png, a frame every few ms in reading
+//   order, and DIR/<subject>.txt, each frame's time from the click)
 #include "bench/proctree.h"
 #include "bench/xtestpointer.h"
 
@@ -16,8 +19,12 @@
 #include "tests/support/testhelpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -97,6 +105,68 @@ QString lookOf(const QImage &frame)
     return red ? QStringLiteral("red") : QStringLiteral("blue");
 }
 const QStringList colourNames{"red", "blue"};
+
+// The frames the screen showed of one click, a frame every few
+// milliseconds, from the watching thread.
+class FrameStrip
+{
+public:
+    void start(qint64 clickedMicros)
+    {
+        const QMutexLocker lock(&mutex_);
+        clicked_ = clickedMicros;
+        frames_.clear();
+        recording_ = true;
+    }
+    void stop() { recording_ = false; }
+
+    void offer(const QImage &frame)
+    {
+        if (!recording_)
+            return;
+        const qint64 now = monotonicMicros();
+        const QMutexLocker lock(&mutex_);
+        if (frames_.size() >= most || (!frames_.isEmpty() && now - frames_.last().first < everyMicros))
+            return;
+        frames_.append({now, frame.copy()});
+    }
+
+    // Half size, eight to a row; the times beside it.
+    bool save(const QString &dir, const QString &name) const
+    {
+        const QMutexLocker lock(&mutex_);
+        if (frames_.isEmpty())
+            return false;
+        constexpr int columns = 8;
+        constexpr int gap = 4;
+        const QSize cell = frames_.first().second.size() / 2;
+        const auto rows = (frames_.size() + columns - 1) / columns;
+        QImage strip(columns * (cell.width() + gap), int(rows) * (cell.height() + gap), QImage::Format_RGB32);
+        strip.fill(Qt::darkGray);
+        QPainter painter(&strip);
+        QFile times(QDir(dir).filePath(name + QStringLiteral(".txt")));
+        if (!times.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        for (qsizetype i = 0; i < frames_.size(); ++i) {
+            const QPoint at(int(i % columns) * (cell.width() + gap),
+                            int(i / columns) * (cell.height() + gap));
+            painter.drawImage(QRect(at, cell), frames_[i].second);
+            times.write(QByteArray::number(i + 1) + ' ' +
+                        QByteArray::number(double(frames_[i].first - clicked_) / 1000.0, 'f', 1) + " ms\n");
+        }
+        painter.end();
+        return strip.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+private:
+    static constexpr qint64 everyMicros = 3000;
+    static constexpr qsizetype most = 96;
+
+    mutable QMutex mutex_;
+    std::atomic<bool> recording_{false};
+    qint64 clicked_ = 0;
+    QList<QPair<qint64, QImage>> frames_;
+};
 
 struct Metric
 {
@@ -276,6 +346,7 @@ int main(int argc, char *argv[])
     const int runs = args.contains("--runs") ? args.value(args.indexOf("--runs") + 1).toInt() : 9;
     const int soakFetches = args.contains("--soak") ? args.value(args.indexOf("--soak") + 1).toInt() : 500;
     const int clicksPerRound = 5;
+    const QString stripDir = args.contains("--strip") ? args.value(args.indexOf("--strip") + 1) : QString();
     QList<Mode> modes = allModes;
     if (args.contains("--only")) {
         const QStringList only = args.value(args.indexOf("--only") + 1).split(',');
@@ -319,10 +390,15 @@ int main(int argc, char *argv[])
                 return 1;
             const QPoint target(int(probe.events["targetX"]), int(probe.events["targetY"]));
             // The screen where the fetched page is shown, read all along.
+            FrameStrip strip;
+            const int stripClick = !stripDir.isEmpty() && run == 0 && !isBaseline(mode) ? 1 : -1;
             ScreenWatch screen(0,
                                QRect(int(probe.events["viewX"]), int(probe.events["viewY"]),
                                      int(probe.events["viewWidth"]), int(probe.events["viewHeight"])),
-                               lookOf);
+                               [&strip](const QImage &frame) {
+                                   strip.offer(frame);
+                                   return lookOf(frame);
+                               });
             screen.start();
             QList<double> toRequest, toPage, toPixels;
             int oddFrames = 0;
@@ -339,6 +415,8 @@ int main(int argc, char *argv[])
                 probe.events.remove("fetched");
                 pointer.releaseLeft();
                 const qint64 clicked = monotonicMicros();
+                if (click == stripClick)
+                    strip.start(clicked);
                 if (!probe.waitFor("fetched") || !requestArrived) {
                     std::fprintf(stderr, "%s: the click brought no fetch\n", qPrintable(mode.name));
                     return 1;
@@ -365,6 +443,13 @@ int main(int argc, char *argv[])
                 }
                 pointer.moveTo(aside);
                 runEventsFor(100);
+                if (click == stripClick) {
+                    strip.stop();
+                    const QString name = QString(mode.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+                    if (!strip.save(stripDir, name))
+                        std::fprintf(stderr, "%s: the strip could not be saved in %s\n",
+                                     qPrintable(mode.name), qPrintable(stripDir));
+                }
             }
             screen.finish();
             auto &s = samples[mode.name];
