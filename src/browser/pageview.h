@@ -69,9 +69,14 @@ private:
     // The view itself watches its surface already.
     PaintWatch *paintWatch_;
     bool awaitingScreen_ = false;
+    // The last frame that held more than the background, while it may be
+    // needed as a cover.
     QImage lastFilled_;
     Still *still_;
+    // Since the view went on top.
     QElapsedTimer covering_;
+    // Ends the watch for empty frames; a cover up stays no longer than
+    // stillLimit_.
     QTimer coverLimit_;
     QTimer stillLimit_;
 };
